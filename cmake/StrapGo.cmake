@@ -1,0 +1,37 @@
+# Shared build rules: warnings, sanitizers, and the module/test helpers every folder uses.
+
+add_library(strapgo_warnings INTERFACE)
+target_compile_options(strapgo_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+set(STRAPGO_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
+if(STRAPGO_SANITIZE)
+  add_compile_options(-fsanitize=${STRAPGO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${STRAPGO_SANITIZE})
+endif()
+
+# strapgo_module(NAME SOURCES ... DEPS ...): a static library rooted at the repo top for includes.
+function(strapgo_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE strapgo_warnings)
+endfunction()
+
+# strapgo_tests(NAME DEPS ... [DIR dir]): one gtest binary from every tests/*.cpp of the folder.
+function(strapgo_tests name)
+  if(NOT STRAPGO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} strapgo_testkit GTest::gtest GTest::gmock strapgo_warnings)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,96 @@
+#pragma once
+// Component: behaviour attached to a SceneObject. Hooks, in the order the App calls them:
+//   Awake (on creation, or first activation) -> OnEnable -> Start (before the first Update) ->
+//   FixedUpdate / Update / LateUpdate each frame -> OnDisable -> OnDestroy.
+// Physics and pointer events arrive through the virtual handlers below; the types are defined by
+// engine/physics and engine/input.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace eng {
+
+class App;
+class SceneObject;
+class Transform;
+class Collider;
+struct Collision;
+struct PointerEventData;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    /// The scene object this component is attached to ("gameObject").
+    SceneObject& object() const { return *owner_; }
+    Transform& transform() const;
+    App& app() const;
+    /// Name of the owning object.
+    const std::string& name() const;
+    /// Registered type name ("Belt"), or "" for an unregistered type.
+    const std::string& TypeName() const { return typeName_; }
+
+    bool enabled() const { return enabled_; }
+    /// Enable or disable; fires OnEnable/OnDisable when the object is active in the hierarchy.
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    /// Run `routine` now until its first wait; it then belongs to this component. Refused (and
+    /// logged) when the object is inactive. Routines end with the component and stop when its
+    /// object is deactivated.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Lifecycle hooks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+    virtual void OnApplicationFocus(bool focused) { (void)focused; }
+
+    // Physics events (delivered after each fixed step, never from inside the physics engine).
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+
+    // Pointer events (UI elements, then colliders under the pointer).
+    virtual void OnPointerDown(const PointerEventData&) {}
+    virtual void OnDrag(const PointerEventData&) {}
+    virtual void OnPointerUp(const PointerEventData&) {}
+    virtual void OnPointerClick(const PointerEventData&) {}
+    /// True for components that want pointer events from the UI or collider routing.
+    virtual bool WantsPointer() const { return false; }
+
+private:
+    friend class SceneObject;
+    friend class App;
+    SceneObject* owner_ = nullptr;
+    std::string typeName_;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableSent_ = false;  // OnEnable delivered without a matching OnDisable
+    bool destroyed_ = false;
+};
+
+}  // namespace eng
