@@ -108,8 +108,9 @@ void Image::Populate(UiDrawList& out, const UiPaint& paint) {
         return;
     }
 
-    // Radial 360: a fan from the centre over the swept angle, in the rectangle's normalised
-    // square so that a fill of f covers exactly f of the area. The square's boundary is straight
+    // Radial 360: a fan from the centre over the swept angle (fill x 360 degrees), measured in the
+    // rectangle's normalised square so the halves and quarters of any rectangle come out exact
+    // (fill 0.5 covers exactly half the rectangle). The square's boundary is straight
     // between multiples of 45 degrees, so those angles plus the two ends make the exact outline.
     static constexpr float kStart[4] = {-90, 0, 90, 180};  // bottom, right, top, left
     const float start = kStart[std::clamp(fillOrigin, 0, 3)];
