@@ -54,7 +54,7 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "content/fonts/NotoSansCJKsc-subset.otf"))
     args = ap.parse_args()
     chars = set(chr(c) for c in range(0x20, 0x7F)) | set(chr(c) for c in range(0xA0, 0x100))
-    chars |= set("\u2026\u2013\u2014\u2018\u2019\u201c\u201d\u00b7\u3001\u3002\uff01\uff1f\uff0c\uff1a\u25a1")
+    chars |= set("\u2026\u2013\u2014\u2018\u2019\u201c\u201d\u00b7\u3001\u3002\uff01\uff1f\uff0c\uff1a\u25a1\u20ac\u2122\u2190\u2192\u2191\u2193\u2605\u2606")
     chars |= set(FIXED.replace(" ", ""))
     chars |= scan(["content", "game", "sdk"])
     text = "".join(sorted(chars))

@@ -34,7 +34,9 @@ TEST_F(DrawTest, RadialFillCoversItsShareOfTheRect) {
         img.fillAmount = f;
         UiDrawList list = Draw();
         float area = Area(list);
-        if (std::fmod(f * 8, 1.0f) == 0) EXPECT_NEAR(area, 200.0f * 200.0f * f, 1.0f);
+        if (std::fmod(f * 8, 1.0f) == 0) {
+            EXPECT_NEAR(area, 200.0f * 200.0f * f, 1.0f);
+        }
         EXPECT_GT(area, last);
         last = area;
         for (auto& v : list.vertices) {

@@ -6,24 +6,66 @@ namespace {
 struct LayoutCase {
     const char* name;
     Vec2 anchorMin, anchorMax, pivot, pos, size;
-    Rect atReference;  // 1080x1920 (scale 1)
-    Rect atDouble;     // 2160x3840 (scale 2)
-    Rect atNarrowTall; // 540x3840 (scale sqrt(0.5*2) = 1, other shape)
+    Rect atReference;   // 1080x1920 (scale 1)
+    Rect atDouble;      // 2160x3840 (scale 2)
+    Rect atNarrowTall;  // 540x3840 (scale sqrt(0.5*2) = 1, other shape)
 };
 
 const LayoutCase kCases[] = {
-    {"centre point", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100},
-     {440, 910, 200, 100}, {880, 1820, 400, 200}, {170, 1870, 200, 100}},
-    {"offset point", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {200, 100},
-     {540, 860, 200, 100}, {1080, 1720, 400, 200}, {270, 1820, 200, 100}},
-    {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50},
-     {970, 1860, 100, 50}, {1940, 3720, 200, 100}, {430, 3780, 100, 50}},
-    {"full stretch with margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40},
-     {20, 20, 1040, 1880}, {40, 40, 2080, 3760}, {20, 20, 500, 3800}},
-    {"bottom bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 150},
-     {0, 30, 1080, 150}, {0, 60, 2160, 300}, {0, 30, 540, 150}},
-    {"left column", {0, 0}, {0, 1}, {0, 0.5f}, {16, 0}, {120, -200},
-     {16, 100, 120, 1720}, {32, 200, 240, 3440}, {16, 100, 120, 3640}},
+    {"centre point",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
+     {440, 910, 200, 100},
+     {880, 1820, 400, 200},
+     {170, 1870, 200, 100}},
+    {"offset point",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {100, -50},
+     {200, 100},
+     {540, 860, 200, 100},
+     {1080, 1720, 400, 200},
+     {270, 1820, 200, 100}},
+    {"top-right corner",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-10, -10},
+     {100, 50},
+     {970, 1860, 100, 50},
+     {1940, 3720, 200, 100},
+     {430, 3780, 100, 50}},
+    {"full stretch with margin",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {0, 0},
+     {-40, -40},
+     {20, 20, 1040, 1880},
+     {40, 40, 2080, 3760},
+     {20, 20, 500, 3800}},
+    {"bottom bar",
+     {0, 0},
+     {1, 0},
+     {0.5f, 0},
+     {0, 30},
+     {0, 150},
+     {0, 30, 1080, 150},
+     {0, 60, 2160, 300},
+     {0, 30, 540, 150}},
+    {"left column",
+     {0, 0},
+     {0, 1},
+     {0, 0.5f},
+     {16, 0},
+     {120, -200},
+     {16, 100, 120, 1720},
+     {32, 200, 240, 3440},
+     {16, 100, 120, 3640}},
 };
 
 class LayoutTest : public UiTest {};
@@ -112,7 +154,7 @@ TEST_F(LayoutTest, TemplateRectBlockMakesARectTransform) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->alignment, TextAnchor::MiddleCenter);
     EXPECT_EQ(text->text, "关卡 7");
-    EXPECT_FALSE(app.log.Contains("unknown"));
+    for (const LogLine& line : app.log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 }  // namespace
