@@ -1,9 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Build content/fonts/NotoSansCJKsc-subset.otf from Debian's fonts-noto-cjk.
 
 Characters kept: printable ASCII, Latin-1, general punctuation the UI uses, a fixed list of UI
-words, and every CJK character found in content/ JSON files and game/ and sdk/ sources. Run it
-again whenever new Chinese text is added:  python3 tools/make_font_subset.py
+words, and every CJK character found in content/ JSON files and the game/, sdk/, services/ and
+app/ sources. Run it
+again whenever new Chinese text is added:  tools/make_font_subset.py
+(Debian's python3 is the one with fontTools, hence the shebang).
 """
 import argparse
 import os
@@ -39,12 +41,12 @@ def scan(paths):
 
 
 def sc_index(path):
-    out = subprocess.run(["fc-query", "-f", "%{index} %{family}\\n", path], capture_output=True,
-                         text=True, check=True).stdout
-    for line in out.splitlines():
-        idx, _, family = line.partition(" ")
+    """Index of the Simplified Chinese (non-mono) face in a font collection."""
+    from fontTools.ttLib import TTCollection
+    for i, font in enumerate(TTCollection(path, lazy=True).fonts):
+        family = font["name"].getDebugName(1) or ""
         if "Sans CJK SC" in family and "Mono" not in family:
-            return int(idx)
+            return i
     raise SystemExit(f"no Simplified Chinese face in {path}")
 
 
@@ -56,7 +58,7 @@ def main():
     chars = set(chr(c) for c in range(0x20, 0x7F)) | set(chr(c) for c in range(0xA0, 0x100))
     chars |= set("\u2026\u2013\u2014\u2018\u2019\u201c\u201d\u00b7\u3001\u3002\uff01\uff1f\uff0c\uff1a\u25a1\u20ac\u2122\u2190\u2192\u2191\u2193\u2605\u2606")
     chars |= set(FIXED.replace(" ", ""))
-    chars |= scan(["content", "game", "sdk"])
+    chars |= scan(["content", "game", "sdk", "services", "app"])
     text = "".join(sorted(chars))
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     cmd = ["pyftsubset", args.source, f"--font-number={sc_index(args.source)}", f"--text={text}",

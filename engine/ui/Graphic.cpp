@@ -194,8 +194,26 @@ void Text::Populate(UiDrawList& out, const UiPaint& paint) {
     o.alignment = alignment;
     o.wrap = wrap;
     o.lineSpacing = lineSpacing;
-    if (bestFit) o.pixelSize = f.BestFitSize(text, paint.rect, o, minSize * s, maxSize * s);
-    TextLayout layout = f.Layout(text, paint.rect, o);
+    const float lo = minSize * s, hi = maxSize * s;
+    const Cached* c = cache_.get();
+    bool fresh = c && c->font == &f && c->text == text && c->rect == paint.rect &&
+                 c->options.pixelSize == o.pixelSize && c->options.alignment == o.alignment &&
+                 c->options.wrap == o.wrap && c->options.lineSpacing == o.lineSpacing &&
+                 c->bestFit == bestFit && (!bestFit || (c->minSize == lo && c->maxSize == hi));
+    if (!fresh) {
+        auto next = std::make_unique<Cached>();
+        next->text = text;
+        next->rect = paint.rect;
+        next->options = o;
+        next->bestFit = bestFit;
+        next->minSize = lo;
+        next->maxSize = hi;
+        next->font = &f;
+        if (bestFit) o.pixelSize = f.BestFitSize(text, paint.rect, o, lo, hi);
+        next->layout = f.Layout(text, paint.rect, o);
+        cache_ = std::move(next);
+    }
+    const TextLayout& layout = cache_->layout;
     for (const GlyphQuad& g : layout.glyphs)
         Quad(out, f.pages()[static_cast<size_t>(g.page)], g.rect.x, g.rect.y, g.rect.x + g.rect.width,
              g.rect.y + g.rect.height, g.uv0, g.uv1, paint.color, true);

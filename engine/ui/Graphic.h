@@ -106,6 +106,18 @@ public:
 private:
     std::shared_ptr<Font> font_;
     std::string loadedPath_;
+    // The last layout and what it was made from: static labels skip re-laying out every frame
+    // (glyphs never move in the atlas, so cached texture coordinates stay valid).
+    struct Cached {
+        std::string text;
+        Rect rect;
+        TextLayoutOptions options;
+        bool bestFit = false;
+        float minSize = 0, maxSize = 0;
+        const Font* font = nullptr;
+        TextLayout layout;
+    };
+    std::unique_ptr<Cached> cache_;
 };
 
 class Shadow : public Component {

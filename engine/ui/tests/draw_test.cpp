@@ -205,6 +205,13 @@ TEST_F(DrawTest, TextEmitsMaskedGlyphQuadsInsideItsRect) {
         EXPECT_GE(v.uv.x, 0);
         EXPECT_LE(v.uv.y, 1);
     }
+    // The cached layout follows changes of text and rectangle.
+    text.text = "失败";
+    EXPECT_EQ(Draw().vertices.size(), 4u * 2);
+    Rt(o).anchoredPosition = {100, 0};
+    EXPECT_GT(Draw().vertices[0].pos.x, r.x + 100);
+    Rt(o).anchoredPosition = {0, 0};
+    text.text = "关卡 12 完成 Level";
     // Narrow box: wrapped lines still stay inside horizontally.
     Rt(o).sizeDelta = {150, 600};
     for (auto& v : Draw().vertices) {
