@@ -201,7 +201,7 @@ private:
     AppOptions options_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Component*> live_;       // creation order; nullptr where destroyed
+    std::vector<Component*> live_;  // creation order; nullptr where destroyed
     std::vector<Component*> pendingStart_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

@@ -25,7 +25,7 @@ struct AssetLoader;
 std::shared_ptr<Json> LoadDataAssetJson(App& app, const std::string& path);
 
 template <class T>
-    requires Describable<T>
+requires Describable<T>
 struct AssetLoader<T> {
     static std::shared_ptr<T> Load(App& app, const std::string& path) {
         auto j = LoadDataAssetJson(app, path);

@@ -91,6 +91,7 @@ private:
     bool started_ = false;
     bool enableSent_ = false;  // OnEnable delivered without a matching OnDisable
     bool destroyed_ = false;
+    size_t liveIndex_ = 0;
 };
 
 }  // namespace eng

@@ -35,14 +35,16 @@ class Component;
 template <class E>
 struct EnumNames;  // static constexpr std::pair<E, const char*> items[]
 
-#define ENG_ENUM_NAMES(E, ...)                                                   \
-    template <>                                                                  \
-    struct eng::EnumNames<E> {                                                   \
-        static constexpr std::pair<E, const char*> items[] = {__VA_ARGS__};      \
+#define ENG_ENUM_NAMES(E, ...)                                              \
+    template <>                                                             \
+    struct eng::EnumNames<E> {                                              \
+        static constexpr std::pair<E, const char*> items[] = {__VA_ARGS__}; \
     }
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::items; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::items;
+};
 
 template <class E>
 const char* EnumToName(E v) {
@@ -63,7 +65,7 @@ bool EnumFromName(std::string_view name, E& out) {
 /// A pending reference fix-up, resolved once a whole template or scene is built.
 struct PendingRef {
     std::string path;
-    std::string componentType;  // "" for an object, or the component type asked for
+    std::string componentType;         // "" for an object, or the component type asked for
     std::vector<SceneObject*> scopes;  // innermost template root first
     std::function<void(SceneObject*, Component*)> assign;
 };
@@ -71,9 +73,9 @@ struct PendingRef {
 /// What loaders need while reading one component or record.
 struct LoadContext {
     App* app = nullptr;
-    std::vector<SceneObject*> scopes;   // template roots, innermost first (empty for records)
+    std::vector<SceneObject*> scopes;  // template roots, innermost first (empty for records)
     std::vector<PendingRef>* pending = nullptr;
-    std::string where;                  // for log lines: "Level/Belt1 Belt.ropes"
+    std::string where;  // for log lines: "Level/Belt1 Belt.ropes"
     void Warn(const std::string& what) const;
 };
 
@@ -81,7 +83,12 @@ template <class V, class Enable = void>
 struct FieldCodec;
 
 template <class T>
-concept Describable = requires(class Fields<T>& f) { T::Describe(f); };
+class Fields;
+
+template <class T>
+concept Describable = requires(Fields<T>& f) {
+    T::Describe(f);
+};
 
 /// One described field: name plus type-erased read and write on an object of the described type.
 struct FieldInfo {
@@ -102,20 +109,20 @@ public:
     Fields() = default;
 
     template <class V, class B>
-        requires std::is_base_of_v<B, T>
-    Fields& operator()(const char* name, V B::*member) {
+    requires std::is_base_of_v<B, T> Fields& operator()(const char* name, V B::*member) {
         list.push_back({name,
                         [member](void* self, const Json& j, LoadContext& ctx) {
                             FieldCodec<V>::Read(j, static_cast<T*>(self)->*member, ctx);
                         },
-                        [member](const void* self) { return FieldCodec<V>::Write(static_cast<const T*>(self)->*member); }});
+                        [member](const void* self) {
+                            return FieldCodec<V>::Write(static_cast<const T*>(self)->*member);
+                        }});
         return *this;
     }
 
     /// A public operation callable from authoring data (an Event's persistent call).
     template <class B>
-        requires std::is_base_of_v<B, T>
-    Fields& Method(const char* name, void (B::*method)()) {
+    requires std::is_base_of_v<B, T> Fields& Method(const char* name, void (B::*method)()) {
         methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }});
         return *this;
     }
@@ -181,9 +188,12 @@ bool FromJson(std::string_view text, T& obj) {
 template <>
 struct FieldCodec<bool> {
     static void Read(const Json& j, bool& v, LoadContext& ctx) {
-        if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number()) v = j.get<double>() != 0;
-        else ctx.Warn("expected a bool");
+        if (j.is_boolean())
+            v = j.get<bool>();
+        else if (j.is_number())
+            v = j.get<double>() != 0;
+        else
+            ctx.Warn("expected a bool");
     }
     static Json Write(bool v) { return v; }
 };
@@ -210,9 +220,12 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v
 template <>
 struct FieldCodec<std::string> {
     static void Read(const Json& j, std::string& v, LoadContext& ctx) {
-        if (j.is_string()) v = j.get<std::string>();
-        else if (j.is_null()) v.clear();
-        else ctx.Warn("expected a string");
+        if (j.is_string())
+            v = j.get<std::string>();
+        else if (j.is_null())
+            v.clear();
+        else
+            ctx.Warn("expected a string");
     }
     static Json Write(const std::string& v) { return v; }
 };
@@ -251,7 +264,8 @@ template <NamedEnum E>
 struct FieldCodec<E> {
     static void Read(const Json& j, E& v, LoadContext& ctx) {
         if (j.is_string()) {
-            if (!EnumFromName(j.get<std::string>(), v)) ctx.Warn("unknown enum value \"" + j.get<std::string>() + "\"");
+            if (!EnumFromName(j.get<std::string>(), v))
+                ctx.Warn("unknown enum value \"" + j.get<std::string>() + "\"");
         } else if (j.is_number_integer()) {
             v = static_cast<E>(j.get<int>());
         } else {
@@ -301,8 +315,7 @@ struct FieldCodec<std::array<V, N>> {
 
 /// Records: any type with a Describe of its own that is not a scene component.
 template <class V>
-    requires(Describable<V> && !std::is_base_of_v<Object, V>)
-struct FieldCodec<V> {
+requires(Describable<V> && !std::is_base_of_v<Object, V>) struct FieldCodec<V> {
     static void Read(const Json& j, V& v, LoadContext& ctx) { ReadFields(j, v, ctx); }
     static Json Write(const V& v) { return WriteFields(v); }
 };
@@ -314,7 +327,8 @@ void QueueRef(const Json& j, LoadContext& ctx, const std::string& componentType,
               std::function<void(SceneObject*, Component*)> assign);
 Json WriteRef(const SceneObject* obj, const Component* comp);
 const SceneObject* OwnerOf(const Component* c);
-Component* FindComponentOf(SceneObject* obj, const std::string& type, const std::function<bool(Component*)>& fits);
+Component* FindComponentOf(SceneObject* obj, const std::string& type,
+                           const std::function<bool(Component*)>& fits);
 }  // namespace detail
 
 template <>
@@ -324,8 +338,7 @@ struct FieldCodec<Ref<SceneObject>> {
 };
 
 template <class C>
-    requires(std::is_base_of_v<Component, C>)
-struct FieldCodec<Ref<C>> {
+requires(std::is_base_of_v<Component, C>) struct FieldCodec<Ref<C>> {
     static void Read(const Json& j, Ref<C>& v, LoadContext& ctx) {
         if (j.is_null()) {
             v.reset();
@@ -334,9 +347,8 @@ struct FieldCodec<Ref<C>> {
         std::string type;
         if (j.is_object() && j.contains("component") && j["component"].is_string()) type = j["component"];
         detail::QueueRef(j, ctx, type, [&v, type](SceneObject* obj, Component*) {
-            Component* c = obj ? detail::FindComponentOf(obj, type, [](Component* x) {
-                return dynamic_cast<C*>(x) != nullptr;
-            })
+            Component* c = obj ? detail::FindComponentOf(
+                                     obj, type, [](Component* x) { return dynamic_cast<C*>(x) != nullptr; })
                                : nullptr;
             v = Ref<C>(dynamic_cast<C*>(c));
             return;

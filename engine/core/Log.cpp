@@ -11,7 +11,8 @@ Log::~Log() = default;
 
 void Log::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
-    const char* prefix = level == LogLevel::Warning ? "[warning] " : (level == LogLevel::Error ? "[error] " : "");
+    const char* prefix =
+        level == LogLevel::Warning ? "[warning] " : (level == LogLevel::Error ? "[error] " : "");
     if (echo_) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
     if (file_) {
         std::fprintf(file_.get(), "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
@@ -41,11 +42,14 @@ std::vector<LogLine> Log::Lines() const {
     return lines_;
 }
 
-bool Log::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Log::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 int Log::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 
 void Log::ClearCaptured() {
@@ -61,8 +65,14 @@ static void Route(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-void LogMessage(std::string_view text) { Route(LogLevel::Message, text); }
-void LogWarning(std::string_view text) { Route(LogLevel::Warning, text); }
-void LogError(std::string_view text) { Route(LogLevel::Error, text); }
+void LogMessage(std::string_view text) {
+    Route(LogLevel::Message, text);
+}
+void LogWarning(std::string_view text) {
+    Route(LogLevel::Warning, text);
+}
+void LogError(std::string_view text) {
+    Route(LogLevel::Error, text);
+}
 
 }  // namespace eng

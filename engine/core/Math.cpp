@@ -115,7 +115,8 @@ Quat Slerp(Quat a, Quat b, float t) {
     float theta = std::acos(d);
     float s = std::sin(theta);
     float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .Normalized();
 }
 
 float Angle(Quat a, Quat b) {
@@ -202,8 +203,12 @@ Vec3 Mat4::MultiplyPoint(Vec3 p) const {
     return r.xyz() / r.w;
 }
 
-Vec3 Mat4::MultiplyPoint3x4(Vec3 p) const { return (*this * Vec4{p, 1}).xyz(); }
-Vec3 Mat4::MultiplyVector(Vec3 v) const { return (*this * Vec4{v, 0}).xyz(); }
+Vec3 Mat4::MultiplyPoint3x4(Vec3 p) const {
+    return (*this * Vec4{p, 1}).xyz();
+}
+Vec3 Mat4::MultiplyVector(Vec3 v) const {
+    return (*this * Vec4{v, 0}).xyz();
+}
 
 Mat4 operator*(const Mat4& a, const Mat4& b) {
     Mat4 r;

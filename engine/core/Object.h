@@ -9,6 +9,7 @@
 namespace eng {
 
 class Object;
+class App;
 
 namespace detail {
 struct Anchor {
@@ -28,6 +29,7 @@ public:
     const std::shared_ptr<detail::Anchor>& Anchor() const { return anchor_; }
 
 protected:
+    friend class App;
     /// Cut every Ref to this object (called when it is destroyed).
     void Detach() { anchor_->target = nullptr; }
 

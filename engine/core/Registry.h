@@ -19,7 +19,8 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> create;
     std::function<void(Component&, const Json&, LoadContext&)> read;
     std::function<Json(const Component&)> write;
-    std::function<const std::vector<MethodInfo>&()> methods;
+    std::vector<MethodInfo> methodList;  // calls take the Component* as void*
+    const std::vector<MethodInfo>& methods() const { return methodList; }
     std::function<bool(const Component&)> is;  // exact-type test
 };
 
@@ -31,16 +32,19 @@ public:
         t.name = name;
         t.create = [] { return std::make_unique<T>(); };
         if constexpr (Describable<T>) {
-            t.read = [](Component& c, const Json& j, LoadContext& ctx) { ReadFields(j, static_cast<T&>(c), ctx); };
+            t.read = [](Component& c, const Json& j, LoadContext& ctx) {
+                ReadFields(j, static_cast<T&>(c), ctx);
+            };
             t.write = [](const Component& c) { return WriteFields(static_cast<const T&>(c)); };
-            t.methods = []() -> const std::vector<MethodInfo>& { return DescriptionOf<T>().methods; };
+            // Calls receive the Component*; convert to T* properly (T may have several bases).
+            for (const MethodInfo& m : DescriptionOf<T>().methods) {
+                auto inner = m.call;
+                t.methodList.push_back(
+                    {m.name, [inner](void* comp) { inner(static_cast<T*>(static_cast<Component*>(comp))); }});
+            }
         } else {
             t.read = [](Component&, const Json&, LoadContext&) {};
             t.write = [](const Component&) { return Json::object(); };
-            t.methods = []() -> const std::vector<MethodInfo>& {
-                static const std::vector<MethodInfo> none;
-                return none;
-            };
         }
         t.is = [](const Component& c) { return typeid(c) == typeid(T); };
         byName_[name] = types_.size();

@@ -10,7 +10,9 @@ double Clock::RealUtc() const {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-double Clock::UtcSeconds() const { return RealUtc() + offset_; }
+double Clock::UtcSeconds() const {
+    return RealUtc() + offset_;
+}
 
 Clock::TimePoint Clock::UtcNow() const {
     using namespace std::chrono;

@@ -10,14 +10,14 @@ namespace eng {
 
 class Time {
 public:
-    double time = 0;                 ///< game time since start, seconds
-    float deltaTime = 0;             ///< game time of this frame
-    double unscaledTime = 0;         ///< real time since start, seconds
-    float unscaledDeltaTime = 0;     ///< real time of this frame
-    float timeScale = 1;             ///< 0 freezes game time (ads do this)
+    double time = 0;              ///< game time since start, seconds
+    float deltaTime = 0;          ///< game time of this frame
+    double unscaledTime = 0;      ///< real time since start, seconds
+    float unscaledDeltaTime = 0;  ///< real time of this frame
+    float timeScale = 1;          ///< 0 freezes game time (ads do this)
     int64_t frameCount = 0;
     int targetFrameRate = 60;
-    float fixedDeltaTime = 0.02f;    ///< physics step, game time
+    float fixedDeltaTime = 0.02f;  ///< physics step, game time
 
     /// Start a new frame of `realDelta` seconds.
     void Advance(double realDelta) {

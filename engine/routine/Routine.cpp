@@ -147,7 +147,9 @@ void RoutineScheduler::Tick() {
         if (e.finished || e.stopRequested || e.frameSet >= frame) continue;
         bool ready = false;
         switch (e.kind) {
-            case WaitKind::NextFrame: ready = true; break;
+            case WaitKind::NextFrame:
+                ready = true;
+                break;
             case WaitKind::GameTime:
             case WaitKind::RealTime: {
                 bool game = e.kind == WaitKind::GameTime;
@@ -159,9 +161,12 @@ void RoutineScheduler::Tick() {
                 }
                 break;
             }
-            case WaitKind::Until: ready = !e.until || e.until(); break;
+            case WaitKind::Until:
+                ready = !e.until || e.until();
+                break;
             case WaitKind::EndOfFrame:
-            case WaitKind::None: break;
+            case WaitKind::None:
+                break;
         }
         if (ready) Resume(e);
     }
@@ -181,4 +186,3 @@ void RoutineScheduler::TickEndOfFrame() {
 }
 
 }  // namespace eng
-

@@ -40,8 +40,8 @@ public:
     };
 
     struct promise_type {
-        RoutineEntry* entry = nullptr;           // scheduler record of the outermost routine
-        std::coroutine_handle<> continuation;    // the routine awaiting this one, if nested
+        RoutineEntry* entry = nullptr;         // scheduler record of the outermost routine
+        std::coroutine_handle<> continuation;  // the routine awaiting this one, if nested
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -113,10 +113,20 @@ struct WaitAwaiter {
 };
 }  // namespace detail
 
-inline detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
-inline detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
-inline detail::WaitAwaiter Seconds(double s) { return {WaitKind::GameTime, s}; }
-inline detail::WaitAwaiter RealSeconds(double s) { return {WaitKind::RealTime, s}; }
-inline detail::WaitAwaiter Until(std::function<bool()> pred) { return {WaitKind::Until, 0, std::move(pred)}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame};
+}
+inline detail::WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
+inline detail::WaitAwaiter Seconds(double s) {
+    return {WaitKind::GameTime, s};
+}
+inline detail::WaitAwaiter RealSeconds(double s) {
+    return {WaitKind::RealTime, s};
+}
+inline detail::WaitAwaiter Until(std::function<bool()> pred) {
+    return {WaitKind::Until, 0, std::move(pred)};
+}
 
 }  // namespace eng

@@ -1,0 +1,691 @@
+#include "engine/core/App.h"
+
+#include <algorithm>
+#include <cassert>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Event.h"
+
+namespace eng {
+
+namespace {
+App* g_current = nullptr;  // the one running App; set and cleared by its constructor/destructor
+constexpr int kMaxTemplateDepth = 32;
+constexpr int kMaxFixedStepsPerFrame = 17;  // ~0.33 s of game time; more is dropped, not queued
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) {
+    random.Seed(options_.seed);
+    assert(!g_current && "only one App may run at a time");
+    g_current = this;
+    registry.Add<Transform>("Transform");
+    LoadLayers();
+}
+
+App::~App() {
+    // Tear down in reverse: routines and tweens may refer to components.
+    tweens.KillAll();
+    for (auto& o : objects_)
+        for (auto& c : o->components_) routines.StopAll(c.get());
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) c->destroyed_ = true;
+    }
+    roots_.clear();
+    live_.clear();
+    objects_.clear();
+    systems_.clear();
+    services_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+App& App::Current() {
+    assert(g_current && "no App is running");
+    return *g_current;
+}
+
+App* App::TryCurrent() {
+    return g_current;
+}
+
+std::string App::ContentPath(std::string_view relative) const {
+    return options_.contentDir + "/" + std::string(relative);
+}
+
+std::optional<std::string> App::ReadContent(std::string_view relative) const {
+    std::ifstream in(ContentPath(relative), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& App::CreateObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& o = *obj;
+    o.storeIndex_ = objects_.size();
+    objects_.push_back(std::move(obj));
+    o.AddComponent<Transform>();
+    if (parent) {
+        parent->LinkChild(&o.transform(), -1);
+        o.activeInHierarchy_ = parent->object().activeInHierarchy();
+    } else {
+        roots_.push_back(&o.transform());
+    }
+    return o;
+}
+
+void App::AddRoot(Transform& t) {
+    roots_.push_back(&t);
+}
+
+void App::RemoveRoot(Transform& t) {
+    auto it = std::find(roots_.begin(), roots_.end(), &t);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+void App::Register(Component& c) {
+    c.liveIndex_ = live_.size();
+    live_.push_back(&c);
+    pendingStart_.push_back(&c);
+}
+
+void App::Unregister(Component& c) {
+    if (c.liveIndex_ < live_.size() && live_[c.liveIndex_] == &c) {
+        live_[c.liveIndex_] = nullptr;
+        ++liveNulls_;
+    }
+    auto it = std::find(pendingStart_.begin(), pendingStart_.end(), &c);
+    if (it != pendingStart_.end()) *it = nullptr;
+}
+
+void App::Destroy(SceneObject* obj) {
+    if (!obj || !obj->IsAlive() || obj->destroyRequested_) return;
+    obj->destroyRequested_ = true;
+    destroyQueue_.push_back(obj);
+}
+
+void App::Destroy(Component* comp) {
+    if (!comp || !comp->IsAlive() || comp->destroyed_) return;
+    if (dynamic_cast<Transform*>(comp)) {
+        LogError("Destroy: a Transform cannot be removed; destroy its object instead");
+        return;
+    }
+    componentDestroyQueue_.push_back(comp);
+}
+
+void App::DontDestroyOnLoad(SceneObject& obj) {
+    SceneObject& root = obj.transform().root()->object();
+    root.dontDestroyOnLoad_ = true;
+}
+
+SceneObject* App::Find(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (Transform* r : roots_) {
+        SceneObject& o = r->object();
+        if (o.name != first || o.destroyRequested_) continue;
+        if (Transform* t = r->Find(rest)) return &t->object();
+    }
+    return nullptr;
+}
+
+static void CollectSubtree(Transform& t, std::vector<SceneObject*>& out) {
+    out.push_back(&t.object());
+    for (Transform* c : t.children()) CollectSubtree(*c, out);
+}
+
+void App::DestroyNow(SceneObject& obj) {
+    if (!obj.IsAlive()) return;
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(obj.transform(), subtree);
+    std::vector<Ref<SceneObject>> refs(subtree.begin(), subtree.end());
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        o->destroyRequested_ = true;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            routines.StopAll(c);
+            if (c->enableSent_ && !c->destroyed_) {
+                c->enableSent_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            routines.StopAll(c);
+            if (c->awoken_) c->OnDestroy();
+            Unregister(*c);
+            c->Detach();
+        }
+    }
+    // Unlink the subtree root, then free everything bottom-up.
+    Transform& t = obj.transform();
+    if (t.parent())
+        t.parent()->UnlinkChild(&t);
+    else
+        RemoveRoot(t);
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        SceneObject* o = it->get();
+        if (!o) continue;
+        for (auto& c : o->components_) routines.StopAll(c.get());
+        o->Detach();
+        size_t idx = o->storeIndex_;
+        if (idx < objects_.size() && objects_[idx].get() == o) {
+            std::swap(objects_[idx], objects_.back());
+            objects_[idx]->storeIndex_ = idx;
+            objects_.pop_back();
+        }
+    }
+}
+
+void App::FlushDestroys() {
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (Component* c : comps) {
+            if (!c->IsAlive() || c->destroyed_) continue;
+            SceneObject& o = *c->owner_;
+            routines.StopAll(c);
+            if (c->enableSent_) {
+                c->enableSent_ = false;
+                c->OnDisable();
+            }
+            c->destroyed_ = true;
+            if (c->awoken_) c->OnDestroy();
+            routines.StopAll(c);
+            Unregister(*c);
+            c->Detach();
+            auto& list = o.components_;
+            auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+            if (it != list.end()) list.erase(it);
+        }
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
+        for (auto& r : refs)
+            if (r) DestroyNow(*r);
+    }
+}
+
+// ---------------------------------------------------------------- templates
+
+std::shared_ptr<Template> AssetLoader<Template>::Load(App& app, const std::string& path) {
+    auto text = app.ReadContent(path);
+    if (!text) {
+        app.log.Error("Template \"" + path + "\" could not be read");
+        return nullptr;
+    }
+    auto j = ParseJson(*text);
+    if (!j || !j->is_object()) {
+        app.log.Error("Template \"" + path + "\" is not a JSON object");
+        return nullptr;
+    }
+    auto t = std::make_shared<Template>();
+    t->path = path;
+    t->json = std::move(*j);
+    return t;
+}
+
+std::shared_ptr<Json> LoadDataAssetJson(App& app, const std::string& path) {
+    auto text = app.ReadContent("resources/" + path + ".json");
+    if (!text) {
+        app.log.Error("Data asset \"" + path + "\" could not be read");
+        return nullptr;
+    }
+    auto j = ParseJson(*text);
+    if (!j || !j->is_object()) {
+        app.log.Error("Data asset \"" + path + "\" is not a JSON object");
+        return nullptr;
+    }
+    return std::make_shared<Json>(std::move(*j));
+}
+
+namespace {
+
+// Nested template overrides: scalars replace, "transform"/"rect" merge per key, components merge
+// with the base component of the same type (the k-th override of a type with the k-th base
+// component of that type), children merge by name ("remove": true drops one).
+void MergeNode(Json& base, const Json& over) {
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        const std::string& k = it.key();
+        const Json& v = it.value();
+        if (k == "template") continue;
+        if ((k == "transform" || k == "rect") && v.is_object() && base.contains(k) && base[k].is_object()) {
+            for (auto f = v.begin(); f != v.end(); ++f) base[k][f.key()] = f.value();
+        } else if (k == "components" && v.is_array()) {
+            if (!base.contains(k) || !base[k].is_array()) base[k] = Json::array();
+            std::map<std::string, int> seen;
+            for (const Json& oc : v) {
+                std::string type = oc.value("type", "");
+                int nth = seen[type]++;
+                Json* match = nullptr;
+                int count = 0;
+                for (Json& bc : base[k])
+                    if (bc.value("type", "") == type && count++ == nth) {
+                        match = &bc;
+                        break;
+                    }
+                if (match) {
+                    for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
+                } else {
+                    base[k].push_back(oc);
+                }
+            }
+        } else if (k == "children" && v.is_array()) {
+            if (!base.contains(k) || !base[k].is_array()) base[k] = Json::array();
+            for (const Json& oc : v) {
+                std::string nm = oc.value("name", "");
+                Json* match = nullptr;
+                if (!nm.empty() && !oc.contains("template"))
+                    for (Json& bc : base[k])
+                        if (bc.value("name", "") == nm) {
+                            match = &bc;
+                            break;
+                        }
+                if (match && oc.value("remove", false)) {
+                    Json kept = Json::array();
+                    for (Json& bc : base[k])
+                        if (&bc != match) kept.push_back(bc);
+                    base[k] = std::move(kept);
+                } else if (match) {
+                    MergeNode(*match, oc);
+                } else {
+                    base[k].push_back(oc);
+                }
+            }
+        } else {
+            base[k] = v;
+        }
+    }
+}
+
+}  // namespace
+
+SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<SceneObject*> scopes,
+                            std::vector<PendingRef>& pending, const std::string& where, int depth) {
+    if (depth > kMaxTemplateDepth) {
+        log.Error("Template nesting deeper than " + std::to_string(kMaxTemplateDepth) + " at " + where +
+                  " (a template includes itself?)");
+        return nullptr;
+    }
+    if (!node.is_object()) {
+        log.Error("Template node at " + where + " is not an object");
+        return nullptr;
+    }
+    Json merged;
+    const Json* n = &node;
+    bool templateRoot = depth == 0;
+    if (node.contains("template") && node["template"].is_string()) {
+        std::string path = node["template"];
+        auto tmpl = assets.Load<Template>(path);
+        if (tmpl) {
+            merged = tmpl->json;
+            MergeNode(merged, node);
+            n = &merged;
+            templateRoot = true;
+        }
+    }
+    std::string name = n->value("name", std::string("Object"));
+    SceneObject& obj = CreateObject(name, parent);
+    std::string here = where.empty() ? name : where + "/" + name;
+    if (n->contains("tag") && (*n)["tag"].is_string()) obj.tag = (*n)["tag"].get<std::string>();
+    if (obj.tag.empty()) obj.tag = "Untagged";
+    if (n->contains("layer")) {
+        const Json& l = (*n)["layer"];
+        if (l.is_number_integer())
+            obj.layer = l.get<int>();
+        else if (l.is_string()) {
+            int idx = NameToLayer(l.get<std::string>());
+            if (idx < 0)
+                log.Warning("Authoring data: " + here + ": unknown layer \"" + l.get<std::string>() + "\"");
+            obj.layer = std::max(idx, 0);
+        }
+    }
+    if (!n->value("active", true)) {
+        obj.active_ = false;
+        obj.activeInHierarchy_ = false;
+    }
+    if (templateRoot) scopes.insert(scopes.begin(), &obj);
+
+    LoadContext ctx;
+    ctx.app = this;
+    ctx.scopes = scopes;
+    ctx.pending = &pending;
+    if (n->contains("rect")) {
+        auto rt = registry.Create("RectTransform");
+        if (rt)
+            obj.Attach(std::move(rt));
+        else
+            log.Error("Authoring data: " + here + ": \"rect\" needs the UI module (RectTransform)");
+    }
+    if (const ComponentType* tt = registry.FindFor(obj.transform())) {
+        ctx.where = here + " transform";
+        if (n->contains("transform")) tt->read(obj.transform(), (*n)["transform"], ctx);
+        if (n->contains("rect")) tt->read(obj.transform(), (*n)["rect"], ctx);
+    }
+    if (n->contains("components") && (*n)["components"].is_array()) {
+        for (const Json& cj : (*n)["components"]) {
+            std::string type = cj.is_object() ? cj.value("type", "") : "";
+            const ComponentType* ct = registry.Find(type);
+            if (!ct) {
+                log.Error("Authoring data: " + here + ": unknown component type \"" + type + "\"");
+                continue;
+            }
+            Component& c = obj.Attach(ct->create());
+            if (cj.contains("enabled") && cj["enabled"].is_boolean()) c.enabled_ = cj["enabled"].get<bool>();
+            ctx.where = here + " " + type;
+            ct->read(c, cj, ctx);
+        }
+    }
+    if (n->contains("children") && (*n)["children"].is_array())
+        for (const Json& child : (*n)["children"])
+            BuildNode(child, &obj.transform(), scopes, pending, here, depth + 1);
+    if (obj.activeInHierarchy_ != (obj.active_ && (!parent || parent->object().activeInHierarchy()))) {
+        obj.activeInHierarchy_ = obj.active_ && (!parent || parent->object().activeInHierarchy());
+    }
+    return &obj;
+}
+
+void App::ResolvePending(std::vector<PendingRef>& pending) {
+    for (PendingRef& p : pending) {
+        SceneObject* target = nullptr;
+        if (!p.path.empty() && p.path.front() == '/') {
+            target = Find(p.path);
+        } else {
+            for (SceneObject* scope : p.scopes)
+                if (Transform* t = scope->transform().Find(p.path)) {
+                    target = &t->object();
+                    break;
+                }
+            if (!target && !p.path.empty()) target = Find(p.path);
+        }
+        if (!target) log.Warning("Authoring data: reference \"" + p.path + "\" not found");
+        p.assign(target, nullptr);
+    }
+    pending.clear();
+}
+
+void App::RunAwakeTree(SceneObject& root) {
+    if (!root.IsAlive()) return;
+    Ref<SceneObject> keep(root);
+    if (root.activeInHierarchy_) root.ActivateComponents();
+    if (!keep) return;
+    auto children = root.transform().children();
+    std::vector<Ref<SceneObject>> refs;
+    for (Transform* c : children) refs.emplace_back(c->object());
+    for (auto& r : refs)
+        if (r) RunAwakeTree(*r);
+}
+
+SceneObject* App::InstantiateJson(const Json& node, Transform* parent, const std::string& where) {
+    std::vector<PendingRef> pending;
+    ++awakeSuspended_;
+    SceneObject* obj = BuildNode(node, parent, {}, pending, "", 0);
+    ResolvePending(pending);
+    --awakeSuspended_;
+    if (!obj) {
+        log.Error("Instantiate failed: " + where);
+        return nullptr;
+    }
+    if (awakeSuspended_ == 0) RunAwakeTree(*obj);
+    return obj;
+}
+
+SceneObject* App::Instantiate(const Template& tmpl, Transform* parent) {
+    return InstantiateJson(tmpl.json, parent, tmpl.path);
+}
+
+SceneObject* App::Instantiate(const std::string& templatePath, Transform* parent) {
+    auto t = assets.Load<Template>(templatePath);
+    if (!t) return nullptr;
+    return Instantiate(*t, parent);
+}
+
+// ---------------------------------------------------------------- scenes
+
+namespace {
+std::optional<std::string> SceneFile(const App& app, int index) {
+    auto text = app.ReadContent("scenes/index.json");
+    if (!text) return std::nullopt;
+    auto j = ParseJson(*text);
+    if (!j || !j->contains("scenes") || !(*j)["scenes"].is_array()) return std::nullopt;
+    const Json& list = (*j)["scenes"];
+    if (index < 0 || index >= static_cast<int>(list.size()) || !list[static_cast<size_t>(index)].is_string())
+        return std::nullopt;
+    return list[static_cast<size_t>(index)].get<std::string>();
+}
+}  // namespace
+
+int App::SceneCount() const {
+    auto text = ReadContent("scenes/index.json");
+    if (!text) return 0;
+    auto j = ParseJson(*text);
+    if (!j || !j->contains("scenes") || !(*j)["scenes"].is_array()) return 0;
+    return static_cast<int>((*j)["scenes"].size());
+}
+
+void App::LoadScene(int index) {
+    pendingScene_ = index;
+}
+
+bool App::LoadSceneNow(int index) {
+    auto file = SceneFile(*this, index);
+    if (!file) {
+        log.Error("Scene " + std::to_string(index) + " is not listed in scenes/index.json");
+        return false;
+    }
+    auto text = ReadContent(*file);
+    auto j = text ? ParseJson(*text) : std::nullopt;
+    if (!j || !j->is_object()) {
+        log.Error("Scene file \"" + *file + "\" could not be read");
+        return false;
+    }
+    // Everything not kept by DontDestroyOnLoad goes.
+    std::vector<Ref<SceneObject>> doomed;
+    for (Transform* r : roots_)
+        if (!r->object().dontDestroyOnLoad_) doomed.emplace_back(r->object());
+    for (auto& d : doomed)
+        if (d) DestroyNow(*d);
+    sceneIndex_ = index;
+    std::vector<PendingRef> pending;
+    std::vector<SceneObject*> built;
+    ++awakeSuspended_;
+    if (j->contains("objects") && (*j)["objects"].is_array())
+        for (const Json& node : (*j)["objects"])
+            if (SceneObject* o = BuildNode(node, nullptr, {}, pending, "", 0)) built.push_back(o);
+    ResolvePending(pending);
+    --awakeSuspended_;
+    std::vector<Ref<SceneObject>> refs(built.begin(), built.end());
+    for (auto& r : refs)
+        if (r) RunAwakeTree(*r);
+    return true;
+}
+
+// ---------------------------------------------------------------- layers
+
+void App::LoadLayers() {
+    layerNames_ = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
+    layerNames_.resize(32);
+    auto text = ReadContent("layers.json");
+    if (!text) return;
+    auto j = ParseJson(*text);
+    if (!j || !j->contains("layers") || !(*j)["layers"].is_object()) {
+        log.Warning("layers.json: expected { \"layers\": { \"8\": \"Name\", ... } }");
+        return;
+    }
+    for (auto it = (*j)["layers"].begin(); it != (*j)["layers"].end(); ++it) {
+        int idx = std::atoi(it.key().c_str());
+        if (idx >= 0 && idx < 32 && it.value().is_string())
+            layerNames_[static_cast<size_t>(idx)] = it.value();
+    }
+}
+
+int App::NameToLayer(std::string_view name) const {
+    for (size_t i = 0; i < layerNames_.size(); ++i)
+        if (!layerNames_[i].empty() && layerNames_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string App::LayerToName(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(layerNames_.size())) return "";
+    return layerNames_[static_cast<size_t>(layer)];
+}
+
+uint32_t App::GetMask(std::initializer_list<std::string_view> names) const {
+    uint32_t mask = 0;
+    for (auto n : names) {
+        int l = NameToLayer(n);
+        if (l >= 0) mask |= 1u << l;
+    }
+    return mask;
+}
+
+// ---------------------------------------------------------------- frame
+
+void App::SendFocus(bool focused) {
+    hookQueue_.push_back({true, focused});
+}
+void App::SendPause(bool paused) {
+    hookQueue_.push_back({false, paused});
+}
+
+void App::DeliverHooks() {
+    auto queue = std::move(hookQueue_);
+    hookQueue_.clear();
+    for (auto [isFocus, value] : queue) {
+        const size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (!c || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+            if (isFocus)
+                c->OnApplicationFocus(value);
+            else
+                c->OnApplicationPause(value);
+        }
+    }
+}
+
+void App::RunFrame(double realDelta) {
+    inFrame_ = true;
+    time.Advance(realDelta);
+    clock.Step(realDelta);
+    for (auto& s : systems_) s->BeginFrame();
+    DeliverHooks();
+
+    fixedAccumulator_ += time.deltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-9 >= time.fixedDeltaTime && time.fixedDeltaTime > 0) {
+        fixedAccumulator_ -= time.fixedDeltaTime;
+        if (++steps > kMaxFixedStepsPerFrame) {
+            fixedAccumulator_ = 0;
+            break;
+        }
+        for (auto& s : systems_) s->FixedStep(time.fixedDeltaTime);
+        const size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+        }
+    }
+
+    // Start for everything enabled since the last frame; what Start creates starts next frame.
+    auto starting = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (Component* c : starting) {
+        if (!c || c->destroyed_ || c->started_) continue;
+        if (c->awoken_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->Start();
+        } else {
+            pendingStart_.push_back(c);
+        }
+    }
+    {
+        const size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+        }
+    }
+    routines.Tick();
+    tweens.Update(time.deltaTime, time.unscaledDeltaTime);
+    {
+        const size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+        }
+    }
+    for (auto& s : systems_) s->Render();
+    routines.TickEndOfFrame();
+    FlushDestroys();
+    if (pendingScene_) {
+        int idx = *pendingScene_;
+        pendingScene_.reset();
+        LoadSceneNow(idx);
+    }
+    if (liveNulls_ > 64 && liveNulls_ * 4 > live_.size()) {
+        size_t w = 0;
+        for (Component* c : live_)
+            if (c) {
+                c->liveIndex_ = w;
+                live_[w++] = c;
+            }
+        live_.resize(w);
+        liveNulls_ = 0;
+    }
+    for (auto& s : systems_) s->EndFrame();
+    inFrame_ = false;
+}
+
+// ---------------------------------------------------------------- state dump
+
+Json App::DumpObject(const SceneObject& obj) const {
+    Json o = Json::object();
+    o["name"] = obj.name;
+    o["path"] = obj.Path();
+    o["active"] = obj.activeSelf();
+    o["activeInHierarchy"] = obj.activeInHierarchy();
+    o["tag"] = obj.tag;
+    o["layer"] = LayerToName(obj.layer);
+    Json comps = Json::array();
+    for (auto& c : obj.components_) {
+        if (c->destroyed_) continue;
+        Json cj = Json::object();
+        const ComponentType* t = registry.FindFor(*c);
+        cj["type"] = t ? t->name : std::string("?");
+        cj["enabled"] = c->enabled_;
+        cj["fields"] = t ? t->write(*c) : Json::object();
+        comps.push_back(std::move(cj));
+    }
+    o["components"] = std::move(comps);
+    Json children = Json::array();
+    for (Transform* t : obj.transform().children()) children.push_back(DumpObject(t->object()));
+    o["children"] = std::move(children);
+    return o;
+}
+
+Json App::DumpState() const {
+    Json j = Json::object();
+    j["scene"] = sceneIndex_;
+    j["frame"] = time.frameCount;
+    j["time"] = time.time;
+    Json objs = Json::array();
+    for (Transform* r : roots_) objs.push_back(DumpObject(r->object()));
+    j["objects"] = std::move(objs);
+    return j;
+}
+
+}  // namespace eng
