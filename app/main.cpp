@@ -9,6 +9,7 @@
 #include "app/Registration.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
 
 namespace {
@@ -27,6 +28,14 @@ int Run(const app::Options& o) {
     eng::App game(ao);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
         game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
+    eng::PlatformOptions po;
+    po.dataDir = o.dataDir;
+    po.contentDir = o.contentDir;
+    po.settingsFile = o.settingsFile;
+    po.overrides = o.sets;
+    po.offline = o.offline;
+    auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
+    game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
     app::RegisterAllComponents(game.registry);
     game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
     game.Service<eng::Screen>();
@@ -54,8 +63,10 @@ int Run(const app::Options& o) {
         if (!o.fast) {
             next += frameTime;
             auto now = clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else if (now - next > std::chrono::milliseconds(250)) next = now;  // fell behind: do not race
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else if (now - next > std::chrono::milliseconds(250))
+                next = now;  // fell behind: do not race
         }
     }
     if (!o.dumpState.empty()) {
