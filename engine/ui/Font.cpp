@@ -32,6 +32,7 @@ constexpr int kMaxPixelSize = 400;
 constexpr char32_t kReplacement = 0xFFFD;
 
 int RoundSize(float px) {
+    if (!std::isfinite(px)) return 1;
     return std::clamp(static_cast<int>(std::lround(px)), 1, kMaxPixelSize);
 }
 
@@ -222,7 +223,10 @@ bool Font::Pack(int w, int h, Glyph& g) {
     }
     if (pages_.empty() || shelfY_ + h + kPad > kPageSize) {
         pages_.push_back(std::make_shared<Texture>());
-        pagePixels_.emplace_back(static_cast<size_t>(kPageSize * kPageSize), 0);
+        // White everywhere, coverage in alpha: new glyphs only write alpha bytes.
+        std::vector<uint8_t> rgba(static_cast<size_t>(kPageSize * kPageSize * 4), 255);
+        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+        pagePixels_.push_back(std::move(rgba));
         pageDirty_.push_back(true);
         shelfX_ = kPad;
         shelfY_ = kPad;
@@ -241,7 +245,8 @@ void Font::Blit(const Glyph& g, const uint8_t* src, int pitch) {
     auto& px = pagePixels_[static_cast<size_t>(g.page)];
     for (int r = 0; r < g.h; ++r) {
         int row = kPageSize - 1 - (g.y + r);
-        std::copy_n(src + r * pitch, g.w, px.begin() + row * kPageSize + g.x);
+        uint8_t* dst = px.data() + (static_cast<size_t>(row) * kPageSize + static_cast<size_t>(g.x)) * 4 + 3;
+        for (int x = 0; x < g.w; ++x) dst[x * 4] = src[r * pitch + x];
     }
     pageDirty_[static_cast<size_t>(g.page)] = true;
 }
@@ -402,10 +407,7 @@ TextLayout Font::Layout(std::string_view text, Rect box, const TextLayoutOptions
     for (size_t p = 0; p < pages_.size(); ++p) {
         if (!pageDirty_[p]) continue;
         pageDirty_[p] = false;
-        std::vector<uint8_t> rgba(static_cast<size_t>(kPageSize * kPageSize * 4), 255);
-        const auto& a = pagePixels_[p];
-        for (size_t i = 0; i < a.size(); ++i) rgba[i * 4 + 3] = a[i];
-        pages_[p]->SetPixels(kPageSize, kPageSize, std::move(rgba));
+        pages_[p]->SetPixels(kPageSize, kPageSize, pagePixels_[p]);
     }
     return out;
 }

@@ -116,7 +116,7 @@ private:
     bool fallbackTried_ = false;
     std::map<std::pair<char32_t, int>, Glyph> glyphs_;
     std::vector<std::shared_ptr<Texture>> pages_;
-    std::vector<std::vector<uint8_t>> pagePixels_;  // alpha, copied into the textures on change
+    std::vector<std::vector<uint8_t>> pagePixels_;  // RGBA, copied into the textures on change
     std::vector<bool> pageDirty_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };

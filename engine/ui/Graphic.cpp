@@ -90,7 +90,7 @@ void Image::Populate(UiDrawList& out, const UiPaint& paint) {
     }
 
     const float f = Clamp01(fillAmount);
-    if (f <= 0) return;
+    if (!(f > 0)) return;  // also NaN
     if (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical) {
         float x0 = 0, y0 = 0, x1 = 1, y1 = 1;  // normalised part of the rectangle that shows
         bool fromEnd = fillOrigin == 1;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <limits>
 
 #include "UiTestUtil.h"
 #include "engine/ui/TextLabel.h"
@@ -136,6 +137,27 @@ TEST_F(FontTest, WithoutAnyFontFileEverythingIsABox) {
     t.font = "fonts/missing.otf";
     t.text = "关卡";
     EXPECT_EQ(Draw().vertices.size(), 8u);
+}
+
+TEST_F(FontTest, ArbitraryBytesAndSizesNeverBreakLayout) {
+    Font& f = Packaged();
+    Random& rnd = app.random;
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes(static_cast<size_t>(rnd.Range(0, 40)), '\0');
+        for (char& b : bytes) b = static_cast<char>(rnd.Range(0, 256));
+        TextLayoutOptions o;
+        o.pixelSize = static_cast<float>(rnd.Range(-5, 90));
+        o.alignment = static_cast<TextAnchor>(rnd.Range(0, 9));
+        o.wrap = i % 2 == 0;
+        TextLayout l = f.Layout(bytes, Rect{0, 0, static_cast<float>(rnd.Range(0, 300)), 100}, o);
+        for (const GlyphQuad& g : l.glyphs) {
+            ASSERT_GE(g.page, 0);
+            ASSERT_LT(g.page, static_cast<int>(f.pages().size()));
+        }
+    }
+    TextLayoutOptions o;
+    o.pixelSize = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NO_FATAL_FAILURE(f.Layout("关卡", Rect{0, 0, 100, 100}, o));
 }
 
 TEST_F(FontTest, LabelsLieInTheTransformPlane) {
