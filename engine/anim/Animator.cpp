@@ -30,7 +30,7 @@ void Animator::Describe(Fields<Animator>& f) {
     f("states", &Animator::states)("parameters", &Animator::parameters)(
         "transitions", &Animator::transitions)("defaultState", &Animator::defaultState)(
         "unscaledTime", &Animator::unscaledTime);
-    f.Method("Play", &Animator::PlayDefault);
+    f.Method("PlayDefault", &Animator::PlayDefault);
 }
 
 namespace {

@@ -73,7 +73,7 @@ public:
 
     /// Enter `state` from its start (also when it is the current one); unknown names are logged.
     void Play(const std::string& state);
-    /// Play the default state (bindable from authoring data as "Play").
+    /// Play the default state (bindable from authoring data as "PlayDefault").
     void PlayDefault();
     /// Set a bool parameter (created when unknown) and take any transition it enables now.
     void SetBool(const std::string& name, bool value);
