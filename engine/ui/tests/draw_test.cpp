@@ -222,3 +222,30 @@ TEST_F(DrawTest, TextEmitsMaskedGlyphQuadsInsideItsRect) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+TEST_F(UiTest, RendererHooksSeeEveryCanvasAndLabel) {
+    std::vector<UiSource*> ui;
+    int removed = 0;
+    UiHub::RendererHooks hooks;
+    hooks.addUi = [&](UiSource* s) { ui.push_back(s); };
+    hooks.removeUi = [&](UiSource*) { ++removed; };
+    UiHub::Of(app).SetRendererHooks(hooks);
+    ASSERT_EQ(ui.size(), 1u);  // the canvas made before the hookup is replayed
+    EXPECT_EQ(ui[0], static_cast<UiSource*>(canvas));
+    SceneObject& second = app.CreateObject("Second");
+    second.AddComponent<Canvas>().sortingOrder = 4;
+    EXPECT_EQ(ui.size(), 2u);
+    EXPECT_EQ(ui[1]->UiOrder(), 4);
+    second.SetActive(false);
+    EXPECT_EQ(removed, 1);
+    app.Destroy(canvasObj);
+    t.Frame();
+    EXPECT_EQ(removed, 2);
+    EXPECT_TRUE(UiHub::Of(app).canvases().empty());
+}
+
+}  // namespace
+}  // namespace eng::test
