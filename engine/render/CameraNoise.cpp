@@ -9,8 +9,8 @@ namespace eng {
 
 void CameraNoise::Describe(Fields<CameraNoise>& f) {
     f("amplitudeGain", &CameraNoise::amplitudeGain)("frequencyGain", &CameraNoise::frequencyGain)(
-        "positionAmplitude", &CameraNoise::positionAmplitude)("rotationAmplitude", &CameraNoise::rotationAmplitude)(
-        "frequency", &CameraNoise::frequency);
+        "positionAmplitude", &CameraNoise::positionAmplitude)(
+        "rotationAmplitude", &CameraNoise::rotationAmplitude)("frequency", &CameraNoise::frequency);
 }
 
 void CameraNoise::Awake() {
@@ -35,11 +35,13 @@ float CameraNoise::Noise(int channel, float t) const {
 }
 
 Vec3 CameraNoise::PositionOffset() const {
-    return Scale(Vec3{Noise(0, phase_), Noise(1, phase_), Noise(2, phase_)}, positionAmplitude) * amplitudeGain;
+    return Scale(Vec3{Noise(0, phase_), Noise(1, phase_), Noise(2, phase_)}, positionAmplitude) *
+           amplitudeGain;
 }
 
 Vec3 CameraNoise::RotationOffset() const {
-    return Scale(Vec3{Noise(3, phase_), Noise(4, phase_), Noise(5, phase_)}, rotationAmplitude) * amplitudeGain;
+    return Scale(Vec3{Noise(3, phase_), Noise(4, phase_), Noise(5, phase_)}, rotationAmplitude) *
+           amplitudeGain;
 }
 
 void CameraNoise::OnEnable() {

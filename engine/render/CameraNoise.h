@@ -19,7 +19,7 @@ public:
     float frequencyGain = 1;
     Vec3 positionAmplitude{0.08f, 0.08f, 0.04f};  ///< world units at gain 1
     Vec3 rotationAmplitude{1.0f, 1.0f, 0.6f};     ///< degrees at gain 1
-    float frequency = 8;                           ///< noise cells per second at gain 1
+    float frequency = 8;                          ///< noise cells per second at gain 1
 
     static void Describe(Fields<CameraNoise>& f);
 

@@ -13,18 +13,20 @@
 #include "engine/render/SpriteRenderer.h"
 
 ENG_ENUM_NAMES(eng::LightType, {eng::LightType::Directional, "Directional"});
-ENG_ENUM_NAMES(eng::MeshPrimitive, {eng::MeshPrimitive::Box, "Box"}, {eng::MeshPrimitive::RoundedBox, "RoundedBox"},
-               {eng::MeshPrimitive::Sphere, "Sphere"}, {eng::MeshPrimitive::Capsule, "Capsule"},
-               {eng::MeshPrimitive::Cylinder, "Cylinder"}, {eng::MeshPrimitive::Plane, "Plane"},
-               {eng::MeshPrimitive::Ring, "Ring"}, {eng::MeshPrimitive::Quad, "Quad"});
+ENG_ENUM_NAMES(eng::MeshPrimitive, {eng::MeshPrimitive::Box, "Box"},
+               {eng::MeshPrimitive::RoundedBox, "RoundedBox"}, {eng::MeshPrimitive::Sphere, "Sphere"},
+               {eng::MeshPrimitive::Capsule, "Capsule"}, {eng::MeshPrimitive::Cylinder, "Cylinder"},
+               {eng::MeshPrimitive::Plane, "Plane"}, {eng::MeshPrimitive::Ring, "Ring"},
+               {eng::MeshPrimitive::Quad, "Quad"});
 
 namespace eng {
 
 // ---- Light ----
 
 void Light::Describe(Fields<Light>& f) {
-    f("type", &Light::type)("color", &Light::color)("intensity", &Light::intensity)("shadows", &Light::shadows)(
-        "shadowStrength", &Light::shadowStrength)("ambientColor", &Light::ambientColor);
+    f("type", &Light::type)("color", &Light::color)("intensity", &Light::intensity)(
+        "shadows", &Light::shadows)("shadowStrength", &Light::shadowStrength)("ambientColor",
+                                                                              &Light::ambientColor);
 }
 
 Vec3 Light::direction() const {
@@ -47,8 +49,9 @@ void Material::Describe(Fields<Material>& f) {
 
 void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
     f("mesh", &MeshRenderer::mesh)("size", &MeshRenderer::size)("radius", &MeshRenderer::radius)(
-        "innerRadius", &MeshRenderer::innerRadius)("height", &MeshRenderer::height)("segments", &MeshRenderer::segments)(
-        "material", &MeshRenderer::material)("materials", &MeshRenderer::materials);
+        "innerRadius", &MeshRenderer::innerRadius)("height", &MeshRenderer::height)(
+        "segments", &MeshRenderer::segments)("material", &MeshRenderer::material)("materials",
+                                                                                  &MeshRenderer::materials);
 }
 
 bool MeshRenderer::SetMaterial(int index) {
@@ -62,8 +65,8 @@ bool MeshRenderer::SetMaterial(int index) {
 
 std::string MeshRenderer::MeshKey() const {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%d|%g,%g,%g|%g|%g|%g|%d", static_cast<int>(mesh), size.x, size.y, size.z, radius,
-                  innerRadius, height, segments);
+    std::snprintf(buf, sizeof buf, "%d|%g,%g,%g|%g|%g|%g|%d", static_cast<int>(mesh), size.x, size.y, size.z,
+                  radius, innerRadius, height, segments);
     return buf;
 }
 
@@ -72,14 +75,30 @@ const Mesh& MeshRenderer::GetMesh() const {
     if (key == cacheKey_) return cache_;
     int seg = std::clamp(segments, 3, 128);
     switch (mesh) {
-        case MeshPrimitive::Box: cache_ = MakeBox(size); break;
-        case MeshPrimitive::RoundedBox: cache_ = MakeRoundedBox(size, radius, std::max(1, seg / 6)); break;
-        case MeshPrimitive::Sphere: cache_ = MakeSphere(radius, seg, std::max(2, seg * 2 / 3)); break;
-        case MeshPrimitive::Capsule: cache_ = MakeCapsule(radius, height, seg, std::max(1, seg / 3)); break;
-        case MeshPrimitive::Cylinder: cache_ = MakeCylinder(radius, height, seg); break;
-        case MeshPrimitive::Plane: cache_ = MakePlane({size.x, size.y}); break;
-        case MeshPrimitive::Ring: cache_ = MakeRing(innerRadius, radius, seg); break;
-        case MeshPrimitive::Quad: cache_ = MakeQuad({size.x, size.y}); break;
+        case MeshPrimitive::Box:
+            cache_ = MakeBox(size);
+            break;
+        case MeshPrimitive::RoundedBox:
+            cache_ = MakeRoundedBox(size, radius, std::max(1, seg / 6));
+            break;
+        case MeshPrimitive::Sphere:
+            cache_ = MakeSphere(radius, seg, std::max(2, seg * 2 / 3));
+            break;
+        case MeshPrimitive::Capsule:
+            cache_ = MakeCapsule(radius, height, seg, std::max(1, seg / 3));
+            break;
+        case MeshPrimitive::Cylinder:
+            cache_ = MakeCylinder(radius, height, seg);
+            break;
+        case MeshPrimitive::Plane:
+            cache_ = MakePlane({size.x, size.y});
+            break;
+        case MeshPrimitive::Ring:
+            cache_ = MakeRing(innerRadius, radius, seg);
+            break;
+        case MeshPrimitive::Quad:
+            cache_ = MakeQuad({size.x, size.y});
+            break;
     }
     cacheKey_ = key;
     return cache_;
@@ -105,8 +124,8 @@ void MeshRenderer::WorldBounds(Vec3& mn, Vec3& mx) const {
 
 void SpriteRenderer::Describe(Fields<SpriteRenderer>& f) {
     f("sprite", &SpriteRenderer::sprite)("color", &SpriteRenderer::color)("size", &SpriteRenderer::size)(
-        "flipX", &SpriteRenderer::flipX)("flipY", &SpriteRenderer::flipY)("billboard", &SpriteRenderer::billboard)(
-        "depthTest", &SpriteRenderer::depthTest);
+        "flipX", &SpriteRenderer::flipX)("flipY", &SpriteRenderer::flipY)(
+        "billboard", &SpriteRenderer::billboard)("depthTest", &SpriteRenderer::depthTest);
 }
 
 Vec2 SpriteRenderer::WorldSize() const {

@@ -25,7 +25,8 @@ void AppendBytes(void* context, void* data, int size) {
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return false;
     // PNG rows run top to bottom; ours bottom to top. Flip by writing with a negative stride.
     const int stride = width * 4;

@@ -55,7 +55,8 @@ float Along(Vec3 axis, Vec3 half) {
 }
 
 // Latitude rows (angle from the top pole, centre height) swept around y: spheres and capsules.
-Mesh Revolve(float radius, int segments, const std::vector<std::pair<float, float>>& rows, float totalHeight) {
+Mesh Revolve(float radius, int segments, const std::vector<std::pair<float, float>>& rows,
+             float totalHeight) {
     Mesh m;
     const int cols = segments;
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -194,7 +195,8 @@ Mesh MakeCylinder(float radius, float height, int segments) {
                       {0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)});
         }
         for (int c = 0; c < segments; ++c)
-            for (uint32_t k : {centre, centre + 1 + static_cast<uint32_t>(c), centre + 2 + static_cast<uint32_t>(c)})
+            for (uint32_t k :
+                 {centre, centre + 1 + static_cast<uint32_t>(c), centre + 2 + static_cast<uint32_t>(c)})
                 m.indices.push_back(k);
     }
     FixWinding(m);

@@ -28,10 +28,10 @@ struct Material {
 class MeshRenderer : public Component {
 public:
     MeshPrimitive mesh = MeshPrimitive::Box;
-    Vec3 size = Vec3::One();   ///< Box/RoundedBox extents; Plane/Quad use x and y (Plane: x by z=y)
-    float radius = 0.5f;       ///< Sphere, Capsule, Cylinder, Ring outer radius; RoundedBox corners
-    float innerRadius = 0.25f; ///< Ring
-    float height = 2.0f;       ///< Capsule (total), Cylinder
+    Vec3 size = Vec3::One();    ///< Box/RoundedBox extents; Plane/Quad use x and y (Plane: x by z=y)
+    float radius = 0.5f;        ///< Sphere, Capsule, Cylinder, Ring outer radius; RoundedBox corners
+    float innerRadius = 0.25f;  ///< Ring
+    float height = 2.0f;        ///< Capsule (total), Cylinder
     int segments = 24;
     Material material;
     std::vector<Material> materials;  ///< alternatives for SetMaterial(index)

@@ -26,7 +26,8 @@ std::shared_ptr<Texture> MakeDot() {
     std::vector<uint8_t> px(n * n * 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
+                  dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
             float a = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
             a = a * a * (3 - 2 * a);
             uint8_t* p = &px[static_cast<size_t>((y * n + x) * 4)];
@@ -38,14 +39,15 @@ std::shared_ptr<Texture> MakeDot() {
 }  // namespace
 
 void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
-    f("duration", &ParticleSystem::duration)("loop", &ParticleSystem::loop)("playOnAwake", &ParticleSystem::playOnAwake)(
-        "burstCount", &ParticleSystem::burstCount)("rateOverTime", &ParticleSystem::rateOverTime)(
-        "maxParticles", &ParticleSystem::maxParticles)("startLifetime", &ParticleSystem::startLifetime)(
-        "startSpeed", &ParticleSystem::startSpeed)("startSize", &ParticleSystem::startSize)(
-        "sizeOverLife", &ParticleSystem::sizeOverLife)("startColor", &ParticleSystem::startColor)(
-        "endColor", &ParticleSystem::endColor)("gravityModifier", &ParticleSystem::gravityModifier)(
-        "shape", &ParticleSystem::shape)("shapeRadius", &ParticleSystem::shapeRadius)(
-        "coneAngle", &ParticleSystem::coneAngle)("boxSize", &ParticleSystem::boxSize)("texture", &ParticleSystem::texture);
+    f("duration", &ParticleSystem::duration)("loop", &ParticleSystem::loop)(
+        "playOnAwake", &ParticleSystem::playOnAwake)("burstCount", &ParticleSystem::burstCount)(
+        "rateOverTime", &ParticleSystem::rateOverTime)("maxParticles", &ParticleSystem::maxParticles)(
+        "startLifetime", &ParticleSystem::startLifetime)("startSpeed", &ParticleSystem::startSpeed)(
+        "startSize", &ParticleSystem::startSize)("sizeOverLife", &ParticleSystem::sizeOverLife)(
+        "startColor", &ParticleSystem::startColor)("endColor", &ParticleSystem::endColor)(
+        "gravityModifier", &ParticleSystem::gravityModifier)("shape", &ParticleSystem::shape)(
+        "shapeRadius", &ParticleSystem::shapeRadius)("coneAngle", &ParticleSystem::coneAngle)(
+        "boxSize", &ParticleSystem::boxSize)("texture", &ParticleSystem::texture);
     f.Method("Play", &ParticleSystem::Play);
     f.Method("Clear", &ParticleSystem::Clear);
 }
@@ -97,7 +99,8 @@ void ParticleSystem::EmitOne() {
     }
     Particle p;
     p.position = transform().TransformPoint(pos);
-    p.velocity = transform().TransformDirection(dir) * rnd.Range(startSpeed.x, std::max(startSpeed.x, startSpeed.y));
+    p.velocity =
+        transform().TransformDirection(dir) * rnd.Range(startSpeed.x, std::max(startSpeed.x, startSpeed.y));
     p.lifetime = std::max(1e-3f, startLifetime);
     p.startSize = rnd.Range(startSize.x, std::max(startSize.x, startSize.y));
     particles_.push_back(p);

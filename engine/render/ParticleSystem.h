@@ -26,11 +26,11 @@ public:
     float duration = 1;  ///< seconds per cycle
     bool loop = false;
     bool playOnAwake = true;
-    int burstCount = 0;     ///< particles at the start of every cycle
-    float rateOverTime = 0; ///< particles per second while playing
+    int burstCount = 0;      ///< particles at the start of every cycle
+    float rateOverTime = 0;  ///< particles per second while playing
     int maxParticles = 500;
     float startLifetime = 1;
-    Vec2 startSpeed{1, 3};  ///< min, max (world units per second)
+    Vec2 startSpeed{1, 3};       ///< min, max (world units per second)
     Vec2 startSize{0.2f, 0.2f};  ///< min, max
     Vec2 sizeOverLife{1, 0};     ///< size factor at birth and at death
     Color startColor = Color::White();
@@ -40,7 +40,7 @@ public:
     float shapeRadius = 0.1f;  ///< Sphere and Cone base
     float coneAngle = 25;      ///< degrees from the object's +y axis
     Vec3 boxSize{1, 1, 1};
-    Asset<Texture> texture;    ///< empty = soft round dot
+    Asset<Texture> texture;  ///< empty = soft round dot
 
     static void Describe(Fields<ParticleSystem>& f);
 

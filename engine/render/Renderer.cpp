@@ -99,7 +99,8 @@ RenderTarget::RenderTarget(int width, int height) : width_(std::max(1, width)), 
     if (complete) {
         fbo_ = fbo;
     } else {
-        LogError("Render target " + std::to_string(width_) + "x" + std::to_string(height_) + " is not complete");
+        LogError("Render target " + std::to_string(width_) + "x" + std::to_string(height_) +
+                 " is not complete");
         glDeleteFramebuffers(1, &fbo);
     }
 }
@@ -157,7 +158,8 @@ Renderer::Renderer(App& app, RendererOptions options) : app_(app), options_(opti
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
                           reinterpret_cast<void*>(offsetof(WorldVertex, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
+                          reinterpret_cast<void*>(offsetof(WorldVertex, uv)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(WorldVertex),
                           reinterpret_cast<void*>(offsetof(WorldVertex, color)));
@@ -165,11 +167,14 @@ Renderer::Renderer(App& app, RendererOptions options) : app_(app), options_(opti
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
 
     // Shadow map: a depth texture read with manual comparisons (filtered in the shader).
@@ -237,8 +242,8 @@ bool Renderer::BuildProgram(Program& p, const char* vs, const char* fs, const ch
         if (!okc) {
             char log[2048] = {};
             glGetShaderInfoLog(sh, sizeof log, nullptr, log);
-            app_.log.Error(std::string("Renderer: ") + what + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") +
-                           " shader: " + log);
+            app_.log.Error(std::string("Renderer: ") + what +
+                           (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + log);
             glDeleteShader(sh);
             return 0;
         }
@@ -279,7 +284,8 @@ bool Renderer::BuildShaders() {
 }
 
 void Renderer::AddWorldQuadSource(WorldQuadSource* s) {
-    if (s && std::find(worldSources_.begin(), worldSources_.end(), s) == worldSources_.end()) worldSources_.push_back(s);
+    if (s && std::find(worldSources_.begin(), worldSources_.end(), s) == worldSources_.end())
+        worldSources_.push_back(s);
 }
 void Renderer::RemoveWorldQuadSource(WorldQuadSource* s) {
     std::erase(worldSources_, s);
@@ -342,14 +348,17 @@ Renderer::GpuMesh& Renderer::MeshFor(const MeshRenderer& mr) {
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                  m.indices.data(), GL_STATIC_DRAW);
     for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     g.count = static_cast<int>(m.indices.size());
     g.lastUsed = frame_;
@@ -397,8 +406,8 @@ void Renderer::RenderCamera(const Camera& camera, RenderTarget* target) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-bool Renderer::DrawShadowMap(const Camera& camera, const Light& light, const std::vector<MeshRenderer*>& meshes,
-                             float aspect, Mat4& lightViewProj) {
+bool Renderer::DrawShadowMap(const Camera& camera, const Light& light,
+                             const std::vector<MeshRenderer*>& meshes, float aspect, Mat4& lightViewProj) {
     // Fit an orthographic light frustum around the shadow casters and receivers, trimmed in the
     // light's x/y to what the camera sees up to the shadow distance.
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -432,7 +441,8 @@ bool Renderer::DrawShadowMap(const Camera& camera, const Light& light, const std
     Quat crot = camera.transform().rotation();
     Vec3 cpos = camera.transform().position();
     for (float d : {camera.nearClipPlane, farD}) {
-        float hh = camera.orthographic ? camera.orthographicSize : d * std::tan(camera.fieldOfView * kDeg2Rad * 0.5f);
+        float hh = camera.orthographic ? camera.orthographicSize
+                                       : d * std::tan(camera.fieldOfView * kDeg2Rad * 0.5f);
         float hw = hh * aspect;
         for (int i = 0; i < 4; ++i) {
             Vec3 local{i & 1 ? hw : -hw, i & 2 ? hh : -hh, d};
@@ -476,11 +486,12 @@ bool Renderer::DrawShadowMap(const Camera& camera, const Light& light, const std
 void Renderer::DrawScene(const Camera& camera, int width, int height, uint32_t fbo) {
     if (width <= 0 || height <= 0) return;
     float aspect = static_cast<float>(width) / static_cast<float>(height);
-    Mat4 proj = camera.orthographic
-                    ? Mat4::Ortho(-camera.orthographicSize * aspect, camera.orthographicSize * aspect,
-                                  -camera.orthographicSize, camera.orthographicSize, camera.nearClipPlane,
-                                  camera.farClipPlane)
-                    : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+    Mat4 proj =
+        camera.orthographic
+            ? Mat4::Ortho(-camera.orthographicSize * aspect, camera.orthographicSize * aspect,
+                          -camera.orthographicSize, camera.orthographicSize, camera.nearClipPlane,
+                          camera.farClipPlane)
+            : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
     Mat4 viewProj = proj * camera.worldToCameraMatrix();
 
     std::vector<MeshRenderer*> meshes;
@@ -517,7 +528,9 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, uint32_t f
                 ++stats_.drawCalls;
             }
             break;
-        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::DepthOnly:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
     }
     if (!ok_) return;
 
@@ -547,7 +560,8 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, uint32_t f
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         SetUniform(mesh_.U("uShadowMap"), 1);
         int loc = mesh_.U("uShadowTexel");
-        if (loc >= 0) glUniform2f(loc, 1.0f / static_cast<float>(shadowSize_), 1.0f / static_cast<float>(shadowSize_));
+        if (loc >= 0)
+            glUniform2f(loc, 1.0f / static_cast<float>(shadowSize_), 1.0f / static_cast<float>(shadowSize_));
     }
     SetUniform(mesh_.U("uTex"), 0);
     for (MeshRenderer* mr : meshes) {
@@ -632,7 +646,8 @@ void Renderer::DrawWorldQuads(const Camera& camera, const Mat4& viewProj) {
         for (const Q& q : quads) {
             const WorldDrawCmd& c = b.list.commands[q.cmd];
             if (sorted.commands.empty() || sorted.commands.back().texture != c.texture ||
-                sorted.commands.back().alphaMask != c.alphaMask || sorted.commands.back().depthTest != c.depthTest) {
+                sorted.commands.back().alphaMask != c.alphaMask ||
+                sorted.commands.back().depthTest != c.depthTest) {
                 WorldDrawCmd nc = c;
                 nc.firstIndex = static_cast<uint32_t>(sorted.indices.size());
                 nc.indexCount = 0;
@@ -647,7 +662,8 @@ void Renderer::DrawWorldQuads(const Camera& camera, const Mat4& viewProj) {
         b.depth = quads.empty() ? 0 : sum / static_cast<float>(quads.size());
         built.push_back(std::move(b));
     }
-    std::stable_sort(built.begin(), built.end(), [](const Built& a, const Built& b) { return a.depth > b.depth; });
+    std::stable_sort(built.begin(), built.end(),
+                     [](const Built& a, const Built& b) { return a.depth > b.depth; });
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -681,7 +697,8 @@ void Renderer::DrawUi(int width, int height) {
     for (UiSource* s : app_.FindObjectsOfType<UiSource>())
         if (std::find(sources.begin(), sources.end(), s) == sources.end()) sources.push_back(s);
     if (sources.empty()) return;
-    std::stable_sort(sources.begin(), sources.end(), [](UiSource* a, UiSource* b) { return a->UiOrder() < b->UiOrder(); });
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](UiSource* a, UiSource* b) { return a->UiOrder() < b->UiOrder(); });
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
@@ -703,14 +720,16 @@ void Renderer::DrawUi(int width, int height) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiList_.vertices.size() * sizeof(UiVertex)),
                      uiList_.vertices.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiList_.indices.size() * sizeof(uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(uiList_.indices.size() * sizeof(uint32_t)),
                      uiList_.indices.data(), GL_STREAM_DRAW);
         for (const UiDrawCmd& c : uiList_.commands) {
             if (c.indexCount == 0) continue;
             if (c.clip) {
                 if (c.clipRect.width <= 0 || c.clipRect.height <= 0) continue;  // clipped away entirely
                 glEnable(GL_SCISSOR_TEST);
-                auto x0 = static_cast<GLint>(std::floor(c.clipRect.x)), y0 = static_cast<GLint>(std::floor(c.clipRect.y));
+                auto x0 = static_cast<GLint>(std::floor(c.clipRect.x)),
+                     y0 = static_cast<GLint>(std::floor(c.clipRect.y));
                 auto x1 = static_cast<GLint>(std::ceil(c.clipRect.x + c.clipRect.width));
                 auto y1 = static_cast<GLint>(std::ceil(c.clipRect.y + c.clipRect.height));
                 glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
@@ -734,7 +753,8 @@ std::vector<uint8_t> Renderer::ReadFramebuffer(int& width, int& height) {
     Screen& screen = app_.Service<Screen>();
     width = screen.width;
     height = screen.height;
-    std::vector<uint8_t> px(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)) * 4);
+    std::vector<uint8_t> px(static_cast<size_t>(std::max(0, width)) *
+                            static_cast<size_t>(std::max(0, height)) * 4);
     if (!HaveContext() || px.empty()) return px;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);

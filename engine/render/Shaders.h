@@ -99,7 +99,7 @@ inline constexpr const char* kSkyVs = R"(
 out float vT;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vT = p.y * 0.5;
+    vT = p.y;
     gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";

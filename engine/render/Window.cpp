@@ -16,17 +16,28 @@ std::string KeyName(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
     if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
     switch (k) {
-        case SDLK_ESCAPE: return "Escape";
-        case SDLK_SPACE: return "Space";
-        case SDLK_RETURN: return "Return";
-        case SDLK_BACKSPACE: return "Backspace";
-        case SDLK_TAB: return "Tab";
-        case SDLK_LEFT: return "Left";
-        case SDLK_RIGHT: return "Right";
-        case SDLK_UP: return "Up";
-        case SDLK_DOWN: return "Down";
-        case SDLK_AC_BACK: return "Escape";  // Android back button
-        default: return "";
+        case SDLK_ESCAPE:
+            return "Escape";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_RETURN:
+            return "Return";
+        case SDLK_BACKSPACE:
+            return "Backspace";
+        case SDLK_TAB:
+            return "Tab";
+        case SDLK_LEFT:
+            return "Left";
+        case SDLK_RIGHT:
+            return "Right";
+        case SDLK_UP:
+            return "Up";
+        case SDLK_DOWN:
+            return "Down";
+        case SDLK_AC_BACK:
+            return "Escape";  // Android back button
+        default:
+            return "";
     }
 }
 
@@ -68,12 +79,14 @@ Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    options_.width, options_.height, flags);
         if (!window_) {
-            app_.log.Warning(std::string("Window: could not open (msaa ") + std::to_string(msaa) + "): " + SDL_GetError());
+            app_.log.Warning(std::string("Window: could not open (msaa ") + std::to_string(msaa) +
+                             "): " + SDL_GetError());
             continue;
         }
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
-            app_.log.Warning(std::string("Window: no GL context (msaa ") + std::to_string(msaa) + "): " + SDL_GetError());
+            app_.log.Warning(std::string("Window: no GL context (msaa ") + std::to_string(msaa) +
+                             "): " + SDL_GetError());
             SDL_DestroyWindow(window_);
             window_ = nullptr;
         } else {
@@ -90,8 +103,8 @@ Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(
     if (samples_ > 0) glEnable(GL_MULTISAMPLE);
     RefreshSize();
     app_.log.Message(std::string("Window: ") + std::to_string(drawW_) + "x" + std::to_string(drawH_) + ", " +
-                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", msaa " + std::to_string(samples_) +
-                     (vsyncOn_ ? ", vsync" : ""));
+                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", msaa " +
+                     std::to_string(samples_) + (vsyncOn_ ? ", vsync" : ""));
     nextFrame_ = std::chrono::steady_clock::now();
 }
 
@@ -150,13 +163,23 @@ void Window::HandleEvent(const SDL_Event& e) {
         if (input) input->SetPointer(pressed, Vec2{x * sx, static_cast<float>(drawH_) - y * sy});
     };
     switch (e.type) {
-        case SDL_QUIT: app_.Quit(); break;
-        case SDL_APP_WILLENTERBACKGROUND: app_.SendPause(true); break;
-        case SDL_APP_DIDENTERFOREGROUND: app_.SendPause(false); break;
+        case SDL_QUIT:
+            app_.Quit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            app_.SendPause(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            app_.SendPause(false);
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: app_.SendFocus(true); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: app_.SendFocus(false); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    app_.SendFocus(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    app_.SendFocus(false);
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) app_.SendPause(true);
                     minimised_ = true;
@@ -167,14 +190,20 @@ void Window::HandleEvent(const SDL_Event& e) {
                     RefreshSize();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: RefreshSize(); break;
-                case SDL_WINDOWEVENT_CLOSE: app_.Quit(); break;
-                default: break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    RefreshSize();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    app_.Quit();
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
+                break;
             mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
             pointer(mouseDown_, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             break;
@@ -201,7 +230,8 @@ void Window::HandleEvent(const SDL_Event& e) {
             if (!k.empty() && input) input->PressKey(k);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -27,10 +27,10 @@ struct WindowOptions {
     int width = 540, height = 960;  ///< window size in screen units; portrait
     bool resizable = true;
     bool vsync = true;
-    int msaa = 4;             ///< 0 = off; falls back to off when unavailable
-    float targetFps = 60;     ///< frame limiter; 0 = none (tests)
-    bool hidden = false;      ///< create without showing (tests)
-    bool gles = false;        ///< ask for an OpenGL ES 3.0 context instead of desktop 3.3 core
+    int msaa = 4;          ///< 0 = off; falls back to off when unavailable
+    float targetFps = 60;  ///< frame limiter; 0 = none (tests)
+    bool hidden = false;   ///< create without showing (tests)
+    bool gles = false;     ///< ask for an OpenGL ES 3.0 context instead of desktop 3.3 core
 };
 
 class Window final : public System {

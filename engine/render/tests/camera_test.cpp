@@ -29,8 +29,9 @@ TEST_P(CameraMaths, ScreenAndWorldRoundTrip) {
     cam.orthographicSize = 4;
     cam.fieldOfView = 50;
 
-    for (Vec3 sp : {Vec3{0, 0, 5}, Vec3{c.width * 0.5f, c.height * 0.5f, 10}, Vec3{c.width * 0.9f, c.height * 0.2f, 3},
-                    Vec3{static_cast<float>(c.width), static_cast<float>(c.height), 25}}) {
+    for (Vec3 sp :
+         {Vec3{0, 0, 5}, Vec3{c.width * 0.5f, c.height * 0.5f, 10}, Vec3{c.width * 0.9f, c.height * 0.2f, 3},
+          Vec3{static_cast<float>(c.width), static_cast<float>(c.height), 25}}) {
         Vec3 wp = cam.ScreenToWorldPoint(sp);
         Vec3 back = cam.WorldToScreenPoint(wp);
         EXPECT_NEAR(back.x, sp.x, 1e-2f);

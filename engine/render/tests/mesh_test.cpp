@@ -41,7 +41,8 @@ TEST_P(MeshGenerators, GeometryIsWellFormed) {
     }
     // Winding: every triangle has area and its geometric normal agrees with its vertex normals.
     for (size_t t = 0; t < m.indices.size(); t += 3) {
-        Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], cc = m.positions[m.indices[t + 2]];
+        Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+             cc = m.positions[m.indices[t + 2]];
         Vec3 n = Cross(b - a, cc - a);
         ASSERT_GT(n.Length(), 1e-9f) << "degenerate triangle " << t / 3;
         Vec3 vn = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
@@ -52,21 +53,67 @@ TEST_P(MeshGenerators, GeometryIsWellFormed) {
 INSTANTIATE_TEST_SUITE_P(
     Primitives, MeshGenerators,
     ::testing::Values(
-        MeshCase{"Box", [] { return MakeBox({2, 1, 4}); }, {-1, -0.5f, -2}, {1, 0.5f, 2}, true, {}},
-        MeshCase{"RoundedBox", [] { return MakeRoundedBox({2, 1, 1}, 0.2f, 3); }, {-1, -0.5f, -0.5f}, {1, 0.5f, 0.5f},
-                 true, {}},
-        // Radius larger than half the smallest side is clamped: a fully rounded short axis.
-        MeshCase{"RoundedBoxClamped", [] { return MakeRoundedBox({1, 1, 1}, 5, 2); }, {-0.5f, -0.5f, -0.5f},
-                 {0.5f, 0.5f, 0.5f}, true, {}},
-        MeshCase{"Sphere", [] { return MakeSphere(0.5f, 16, 8); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true, {}},
-        MeshCase{"Capsule", [] { return MakeCapsule(0.5f, 3, 16, 4); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}, true,
+        MeshCase{"Box",
+                 [] {
+                     return MakeBox({2, 1, 4});
+                 },
+                 {-1, -0.5f, -2},
+                 {1, 0.5f, 2},
+                 true,
                  {}},
-        MeshCase{"CapsuleNoStraightPart", [] { return MakeCapsule(0.5f, 0.5f, 12, 3); }, {-0.5f, -0.5f, -0.5f},
-                 {0.5f, 0.5f, 0.5f}, true, {}},
+        MeshCase{"RoundedBox",
+                 [] {
+                     return MakeRoundedBox({2, 1, 1}, 0.2f, 3);
+                 },
+                 {-1, -0.5f, -0.5f},
+                 {1, 0.5f, 0.5f},
+                 true,
+                 {}},
+        // Radius larger than half the smallest side is clamped: a fully rounded short axis.
+        MeshCase{"RoundedBoxClamped",
+                 [] {
+                     return MakeRoundedBox({1, 1, 1}, 5, 2);
+                 },
+                 {-0.5f, -0.5f, -0.5f},
+                 {0.5f, 0.5f, 0.5f},
+                 true,
+                 {}},
+        MeshCase{"Sphere",
+                 [] { return MakeSphere(0.5f, 16, 8); },
+                 {-0.5f, -0.5f, -0.5f},
+                 {0.5f, 0.5f, 0.5f},
+                 true,
+                 {}},
+        MeshCase{"Capsule",
+                 [] { return MakeCapsule(0.5f, 3, 16, 4); },
+                 {-0.5f, -1.5f, -0.5f},
+                 {0.5f, 1.5f, 0.5f},
+                 true,
+                 {}},
+        MeshCase{"CapsuleNoStraightPart",
+                 [] { return MakeCapsule(0.5f, 0.5f, 12, 3); },
+                 {-0.5f, -0.5f, -0.5f},
+                 {0.5f, 0.5f, 0.5f},
+                 true,
+                 {}},
         MeshCase{"Cylinder", [] { return MakeCylinder(1, 2, 12); }, {-1, -1, -1}, {1, 1, 1}, true, {}},
-        MeshCase{"Plane", [] { return MakePlane({10, 4}, 3); }, {-5, 0, -2}, {5, 0, 2}, false, {0, 1, 0}},
+        MeshCase{"Plane",
+                 [] {
+                     return MakePlane({10, 4}, 3);
+                 },
+                 {-5, 0, -2},
+                 {5, 0, 2},
+                 false,
+                 {0, 1, 0}},
         MeshCase{"Ring", [] { return MakeRing(0.5f, 1, 16); }, {-1, 0, -1}, {1, 0, 1}, false, {0, 1, 0}},
-        MeshCase{"Quad", [] { return MakeQuad({2, 1}); }, {-1, -0.5f, 0}, {1, 0.5f, 0}, false, {0, 0, -1}}),
+        MeshCase{"Quad",
+                 [] {
+                     return MakeQuad({2, 1});
+                 },
+                 {-1, -0.5f, 0},
+                 {1, 0.5f, 0},
+                 false,
+                 {0, 0, -1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeshGenerators, CountsFollowTheTessellation) {
