@@ -10,7 +10,9 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Window.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ int Run(const app::Options& o) {
     eng::AppOptions ao;
     ao.contentDir = o.contentDir;
     ao.seed = o.seed;
-    ao.headless = true;  // the window arrives with the renderer
+    ao.headless = o.headless;
     eng::App game(ao);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
         game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
@@ -37,10 +39,19 @@ int Run(const app::Options& o) {
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
     app::RegisterAllComponents(game.registry);
-    game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
     game.Service<eng::Screen>();
+    eng::Renderer* renderer = nullptr;
+    if (!o.headless) {
+        eng::WindowOptions wo;
+        wo.targetFps = 0;  // the loop below paces the frames
+        auto& window = game.AddSystem(std::make_unique<eng::Window>(game, wo));
+        if (window.ok())
+            renderer = &game.AddSystem(std::make_unique<eng::Renderer>(game));
+        else
+            game.log.Warning("strapgo: no window could be opened; running the headless game");
+    }
+    if (!renderer) game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
     auto& input = game.AddSystem(std::make_unique<eng::Input>(game));
-    if (!o.headless) game.log.Message("strapgo: no window yet in this build; running the headless game");
 
     if (!o.scriptFile.empty()) {
         auto text = ReadFile(o.scriptFile);
@@ -68,6 +79,12 @@ int Run(const app::Options& o) {
             else if (now - next > std::chrono::milliseconds(250))
                 next = now;  // fell behind: do not race
         }
+    }
+    if (!o.screenshot.empty()) {
+        if (!renderer)
+            game.log.Warning("--screenshot needs the window; none was saved");
+        else if (!renderer->Screenshot(o.screenshot))
+            return 1;
     }
     if (!o.dumpState.empty()) {
         std::ofstream out(o.dumpState, std::ios::binary);
