@@ -1,5 +1,6 @@
 // strapgo: the game. Windowed by default; --headless runs on a fixed frame time without a window.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -62,23 +63,32 @@ int Run(const app::Options& o) {
     }
     if (!game.LoadSceneNow(o.scene)) return 2;
 
+    // Headless: a fixed frame time, paced to the real clock unless --fast. Windowed: the real time
+    // between frames (capped so a stall does not teleport the game), limited to the target rate.
     using clock = std::chrono::steady_clock;
+    const bool windowed = renderer != nullptr;
     auto next = clock::now();
-    const auto frameTime = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(o.dt));
+    auto last = next;
     long frames = 0;
     while (!game.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
-        game.RunFrame(o.dt);
-        ++frames;
-        if (!o.fast) {
-            next += frameTime;
+        double dt = o.dt;
+        if (windowed) {
             auto now = clock::now();
-            if (next > now)
-                std::this_thread::sleep_until(next);
-            else if (now - next > std::chrono::milliseconds(250))
-                next = now;  // fell behind: do not race
+            dt = frames == 0 ? 1.0 / 60 : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            last = now;
         }
+        game.RunFrame(dt);
+        ++frames;
+        if (o.fast && !windowed) continue;
+        double period = windowed ? 1.0 / std::max(1, game.time.targetFrameRate) : o.dt;
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
+        auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else if (now - next > std::chrono::milliseconds(250))
+            next = now;  // fell behind: do not race to catch up
     }
     if (!o.screenshot.empty()) {
         if (!renderer)
