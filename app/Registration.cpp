@@ -1,12 +1,12 @@
 #include "app/Registration.h"
 
 #include "engine/core/Registry.h"
-#include "engine/render/Camera.h"
+#include "engine/render/RenderComponents.h"
 
 namespace app {
 
 void RegisterAllComponents(eng::ComponentRegistry& r) {
-    r.Add<eng::Camera>("Camera");
+    eng::RegisterRenderComponents(r);
 }
 
 }  // namespace app
