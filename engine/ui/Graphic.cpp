@@ -34,7 +34,7 @@ Rect FitAspect(const Rect& r, float aspect) {
 
 void Image::Describe(Fields<Image>& f) {
     Graphic::Describe(f);
-    f("sprite", &Image::sprite)("type", &Image::type)("fillMethod", &Image::fillMethod)(
+    f("sprite", &Image::sprite)("imageType", &Image::type)("fillMethod", &Image::fillMethod)(
         "fillOrigin", &Image::fillOrigin)("fillAmount", &Image::fillAmount)(
         "fillClockwise", &Image::fillClockwise)("preserveAspect", &Image::preserveAspect)("fillCenter",
                                                                                           &Image::fillCenter);
