@@ -93,6 +93,7 @@ struct ColliderSlot {
     Vec3 lastPos;
     Quat lastRot;
     bool warnedPose = false;
+    bool warnedCenter = false;
 };
 
 struct BodySlot {
@@ -118,6 +119,7 @@ struct BodySlot {
     Quat lastRot;
     bool warnedPose = false;
     bool velocitySet = false, angularSet = false;
+    Vec3 preVelocity;  // before the last step: what the contact started with
 };
 
 struct JointSlot {
@@ -208,9 +210,7 @@ struct Physics::Impl {
         return a.body || b.body;
     }
 
-    BodySlot* SlotOf(Rigidbody* rb) {
-        return rb ? rb->slot_ : nullptr;
-    }
+    BodySlot* SlotOf(Rigidbody* rb) { return rb ? rb->slot_ : nullptr; }
 
     // ---- bodies ----
     void RemoveJointsOf(BodySlot* s) {
@@ -341,8 +341,9 @@ struct Physics::Impl {
         switch (c.kind) {
             case Collider::Shape::Box: {
                 Vec3 size{SafeDim(d.x * s.x, fixed), SafeDim(d.y * s.y, fixed), SafeDim(d.z * s.z, fixed)};
-                if (fixed) LogWarning(col.TypeName() + " on \"" + col.object().Path() + "\": size " + Fmt(d) +
-                                      " is not positive; using " + Fmt(size));
+                if (fixed)
+                    LogWarning(col.TypeName() + " on \"" + col.object().Path() + "\": size " + Fmt(d) +
+                               " is not positive; using " + Fmt(size));
                 auto box = std::make_unique<btBoxShape>(Bt(size * 0.5f));
                 float margin = std::min(0.04f, 0.25f * std::min({size.x, size.y, size.z}));
                 box->setMargin(margin);
@@ -365,7 +366,8 @@ struct Physics::Impl {
                     dir = 1;
                 }
                 float axisScale = s[dir];
-                float radScale = dir == 0 ? std::max(s.y, s.z) : (dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y));
+                float radScale =
+                    dir == 0 ? std::max(s.y, s.z) : (dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y));
                 float r = SafeDim(d.x * radScale, fixed);
                 float h = SafeDim(d.y * axisScale, fixed);
                 if (fixed)
@@ -498,7 +500,8 @@ bool Rigidbody::velocityPending() const {
 }
 void Rigidbody::SetVelocity(Vec3 v) {
     if (!v.IsFinite()) {
-        LogWarning("Rigidbody on \"" + object().Path() + "\": velocity " + Fmt(v) + " is not finite; using 0");
+        LogWarning("Rigidbody on \"" + object().Path() + "\": velocity " + Fmt(v) +
+                   " is not finite; using 0");
         v = {};
     }
     velocity_ = v;
@@ -535,10 +538,18 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
         return;
     }
     switch (mode) {
-        case ForceMode::Force: force_ += f; break;
-        case ForceMode::Acceleration: accel_ += f; break;
-        case ForceMode::Impulse: impulse_ += f; break;
-        case ForceMode::VelocityChange: velChange_ += f; break;
+        case ForceMode::Force:
+            force_ += f;
+            break;
+        case ForceMode::Acceleration:
+            accel_ += f;
+            break;
+        case ForceMode::Impulse:
+            impulse_ += f;
+            break;
+        case ForceMode::VelocityChange:
+            velChange_ += f;
+            break;
     }
 }
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
@@ -867,10 +878,14 @@ void Physics::Reconcile() {
         BodySlot* body = m.FindBody(col);
         Vec3 dims = col.dims();
         Vec3 center = col.center.IsFinite() ? col.center : Vec3{};
+        if (!col.center.IsFinite() && !c.warnedCenter)
+            LogWarning("Collider on \"" + col.object().Path() + "\": centre is not finite; using (0, 0, 0)");
+        c.warnedCenter = !col.center.IsFinite();
         Vec3 scale = Abs(col.transform().lossyScale());
         int layer = col.object().layer;
         bool same = c.placed && c.body == body && c.kind == col.shape() && Same(c.dims, dims) &&
-                    Same(c.center, center) && Near(c.scale, scale) && c.trigger == col.isTrigger && c.layer == layer;
+                    Same(c.center, center) && Near(c.scale, scale) && c.trigger == col.isTrigger &&
+                    c.layer == layer;
         if (same) {
             if (c.own) {
                 m.PlaceOwn(c, false);
@@ -880,9 +895,8 @@ void Physics::Reconcile() {
                 auto it = std::find(body->solids.begin(), body->solids.end(), &c);
                 size_t idx = static_cast<size_t>(it - body->solids.begin());
                 auto pose = m.LocalPose(c, *body);
-                if (idx < body->childPoses.size() &&
-                    (!Near(pose.first, body->childPoses[idx].first) ||
-                     !Near(pose.second, body->childPoses[idx].second))) {
+                if (idx < body->childPoses.size() && (!Near(pose.first, body->childPoses[idx].first) ||
+                                                      !Near(pose.second, body->childPoses[idx].second))) {
                     body->childPoses[idx] = pose;
                     body->compound->updateChildTransform(static_cast<int>(idx),
                                                          btTransform(Bt(pose.second), Bt(pose.first)));
@@ -890,8 +904,6 @@ void Physics::Reconcile() {
             }
             continue;
         }
-        if (!center.IsFinite() || !col.center.IsFinite())
-            LogWarning("Collider on \"" + col.object().Path() + "\": centre is not finite; using (0, 0, 0)");
         m.Unplace(c);
         c.kind = col.shape();
         c.dims = dims;
@@ -937,7 +949,11 @@ void Physics::Reconcile() {
                 s.body->setLinearVelocity(s.velocitySet ? Bt(s.rb->velocity_) : v);
                 s.body->setAngularVelocity(s.angularSet ? Bt(s.rb->angularVelocity_) : w);
             }
-            if (refilter) m.world.refreshBroadphaseProxy(s.body.get());
+            if (refilter) {
+                // Bullet files bodies as static or moving when they enter the world.
+                m.RemoveBody(s);
+                m.AddBody(s);
+            }
         }
     }
 
@@ -948,9 +964,10 @@ void Physics::Reconcile() {
         BodySlot* a = nullptr;
         if (auto* rb = joint.GetComponent<Rigidbody>()) a = rb->slot_;
         BodySlot* b = joint.connectedBody ? joint.connectedBody->slot_ : nullptr;
-        bool want = joint.isActiveAndEnabled() && a && a->inWorld && (!joint.connectedBody || (b && b->inWorld));
-        if (j.constraint && (!want || j.a != a || j.b != b || a->generation != j.genA ||
-                             (b && b->generation != j.genB))) {
+        bool want =
+            joint.isActiveAndEnabled() && a && a->inWorld && (!joint.connectedBody || (b && b->inWorld));
+        if (j.constraint &&
+            (!want || j.a != a || j.b != b || a->generation != j.genA || (b && b->generation != j.genB))) {
             m.world.removeConstraint(j.constraint.get());
             j.constraint.reset();
         }
@@ -961,7 +978,8 @@ void Physics::Reconcile() {
         j.genB = b ? b->generation : -1;
         btRigidBody& ra = *a->body;
         btRigidBody& rbB = b ? *b->body : m.fixedBody;
-        Vec3 anchor = Scale(joint.anchor.IsFinite() ? joint.anchor : Vec3{}, Abs(joint.transform().lossyScale()));
+        Vec3 anchor =
+            Scale(joint.anchor.IsFinite() ? joint.anchor : Vec3{}, Abs(joint.transform().lossyScale()));
         btTransform frameA;
         frameA.setIdentity();
         frameA.setOrigin(Bt(anchor));
@@ -970,14 +988,16 @@ void Physics::Reconcile() {
             if (x.SqrLength() < 0.5f) x = {1, 0, 0};
             Vec3 y = cj->swingAxis - x * Dot(cj->swingAxis, x);
             y = y.Normalized();
-            if (y.SqrLength() < 0.5f) y = std::abs(x.y) < 0.9f ? Cross(Vec3{0, 0, 1}, x).Normalized() : Vec3{1, 0, 0};
+            if (y.SqrLength() < 0.5f)
+                y = std::abs(x.y) < 0.9f ? Cross(Vec3{0, 0, 1}, x).Normalized() : Vec3{1, 0, 0};
             Vec3 z = Cross(x, y);
             frameA.setBasis(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z));
         }
         btTransform frameB = rbB.getWorldTransform().inverse() * (ra.getWorldTransform() * frameA);
         if (auto* cj = dynamic_cast<CharacterJoint*>(&joint)) {
             auto c = std::make_unique<btConeTwistConstraint>(ra, rbB, frameA, frameB);
-            c->setLimit(std::max(0.0f, cj->swing1Limit) * kDeg2Rad, std::max(0.0f, cj->swing2Limit) * kDeg2Rad,
+            c->setLimit(std::max(0.0f, cj->swing1Limit) * kDeg2Rad,
+                        std::max(0.0f, cj->swing2Limit) * kDeg2Rad,
                         std::max(0.0f, cj->twistLimit) * kDeg2Rad);
             j.constraint = std::move(c);
         } else {
@@ -995,7 +1015,8 @@ void Physics::Reconcile() {
         if (i && m.bodies[i - 1]->depth > d) sorted = false;
     }
     if (!sorted)
-        std::stable_sort(m.bodies.begin(), m.bodies.end(), [](auto& x, auto& y) { return x->depth < y->depth; });
+        std::stable_sort(m.bodies.begin(), m.bodies.end(),
+                         [](auto& x, auto& y) { return x->depth < y->depth; });
     dirty_ = false;
 }
 
@@ -1011,7 +1032,8 @@ void Physics::FixedStep(float dt) {
             for (auto& b : m.bodies)
                 if (b->inWorld && !b->kinematic) b->body->activate(true);
         } else {
-            app_.log.Warning("Physics.gravity " + Fmt(gravity) + " is not finite; keeping " + Fmt(m.appliedGravity));
+            app_.log.Warning("Physics.gravity " + Fmt(gravity) + " is not finite; keeping " +
+                             Fmt(m.appliedGravity));
             gravity = m.appliedGravity;
         }
     }
@@ -1081,6 +1103,8 @@ void Physics::FixedStep(float dt) {
         if (adrag > 0) body.setAngularVelocity(body.getAngularVelocity() * (1 / (1 + adrag * dt)));
     }
 
+    for (auto& b : m.bodies)
+        if (b->inWorld) b->preVelocity = V(b->body->getLinearVelocity());
     m.world.stepSimulation(dt, 0, dt);
     ++steps_;
 
@@ -1165,11 +1189,11 @@ void Physics::Deliver() {
     m.pairs = std::move(now);
     if (events.empty()) return;
 
-    auto velocityAt = [](Collider* c, Vec3 point) {
+    // Velocities from before the step: after it the solver has already stopped the contact.
+    auto velocityAt = [](Collider* c) {
         Rigidbody* rb = c->attachedRigidbody();
         if (!rb || !rb->slot_ || !rb->slot_->inWorld) return Vec3{};
-        btRigidBody& b = *rb->slot_->body;
-        return V(b.getVelocityInLocalPoint(Bt(point) - b.getCenterOfMassPosition()));
+        return rb->slot_->kinematic ? V(rb->slot_->body->getLinearVelocity()) : rb->slot_->preVelocity;
     };
 
     // Handlers may destroy or deactivate anything: everything is re-checked through Refs.
@@ -1187,7 +1211,7 @@ void Physics::Deliver() {
                 data.rigidbody = other->attachedRigidbody();
                 data.point = e.st.point;
                 data.normal = side == 0 ? e.st.normal : -e.st.normal;
-                data.relativeVelocity = velocityAt(other, e.st.point) - velocityAt(self, e.st.point);
+                data.relativeVelocity = velocityAt(other) - velocityAt(self);
                 data.impulse = e.st.impulse;
                 data.contactCount = e.st.count;
             }
@@ -1209,7 +1233,9 @@ void Physics::Deliver() {
                             else
                                 r->OnCollisionEnter(data);
                             break;
-                        case Kind::Stay: r->OnCollisionStay(data); break;
+                        case Kind::Stay:
+                            r->OnCollisionStay(data);
+                            break;
                         case Kind::Exit:
                             if (e.trigger)
                                 r->OnTriggerExit(*otherRef);
@@ -1251,8 +1277,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 }  // namespace
 
-std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, std::optional<uint32_t> layerMask,
-                                           QueryTriggers triggers) {
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance,
+                                           std::optional<uint32_t> layerMask, QueryTriggers triggers) {
     if (!ray.origin.IsFinite() || !ray.direction.IsFinite() || ray.direction.SqrLength() < 1e-12f ||
         std::isnan(maxDistance) || maxDistance <= 0)
         return std::nullopt;

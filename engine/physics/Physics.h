@@ -46,13 +46,13 @@ struct JointSlot;
 
 /// What a collision event tells one side about the other.
 struct Collision {
-    Collider* collider = nullptr;     ///< the other collider
+    Collider* collider = nullptr;       ///< the other collider
     SceneObject* gameObject = nullptr;  ///< the other object
-    Rigidbody* rigidbody = nullptr;   ///< the other's rigidbody (nullptr for a static collider)
-    Vec3 point;                       ///< deepest contact point, world space
-    Vec3 normal;                      ///< contact normal, pointing from the other towards this side
-    Vec3 relativeVelocity;            ///< the other's velocity minus this side's, at the contact
-    float impulse = 0;                ///< total impulse of the last step
+    Rigidbody* rigidbody = nullptr;     ///< the other's rigidbody (nullptr for a static collider)
+    Vec3 point;                         ///< deepest contact point, world space
+    Vec3 normal;                        ///< contact normal, pointing from the other towards this side
+    Vec3 relativeVelocity;              ///< the other's velocity minus this side's, at the contact
+    float impulse = 0;                  ///< total impulse of the last step
     int contactCount = 0;
 };
 
@@ -64,7 +64,7 @@ public:
     float mass = 1;
     bool isKinematic = false;
     bool useGravity = true;
-    float drag = 0;         ///< linear, per second: v *= 1 / (1 + drag * dt)
+    float drag = 0;  ///< linear, per second: v *= 1 / (1 + drag * dt)
     float angularDrag = 0.05f;
 
     static void Describe(Fields<Rigidbody>& f);
@@ -157,8 +157,8 @@ public:
     int direction = 1;  ///< axis: 0 x, 1 y, 2 z
     static void Describe(Fields<CapsuleCollider>& f) {
         DescribeCollider(f);
-        f("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height)("direction",
-                                                                                  &CapsuleCollider::direction);
+        f("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height)(
+            "direction", &CapsuleCollider::direction);
     }
     Shape shape() const override { return Shape::Capsule; }
     Vec3 dims() const override { return {radius, height, static_cast<float>(direction)}; }
@@ -175,7 +175,7 @@ public:
     template <class T>
     static void DescribeJoint(Fields<T>& f) {
         f("connectedBody", &Joint::connectedBody)("anchor", &Joint::anchor)("enableCollision",
-                                                                             &Joint::enableCollision);
+                                                                            &Joint::enableCollision);
     }
     void Awake() override;
     void OnEnable() override;
