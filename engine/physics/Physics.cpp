@@ -222,6 +222,11 @@ struct Physics::Impl {
     }
     void RemoveBody(BodySlot& s) {
         RemoveJointsOf(&s);
+        if (s.inWorld && s.ref && !s.kinematic) {
+            // Kept for when it comes back (a shape rebuild, a reactivation).
+            s.rb->velocity_ = V(s.body->getLinearVelocity());
+            s.rb->angularVelocity_ = V(s.body->getAngularVelocity());
+        }
         if (s.inWorld) {
             world.removeRigidBody(s.body.get());
             s.inWorld = false;
@@ -440,12 +445,14 @@ struct Physics::Impl {
         if (c.placed && c.own->getBroadphaseHandle()) world.updateSingleAabb(c.own.get());
     }
 
+    // Active bodies by object, rebuilt each step so finding a collider's body needs no casts.
+    std::unordered_map<const SceneObject*, BodySlot*> bodyByObject;
+
     BodySlot* FindBody(Collider& c) {
+        if (bodyByObject.empty()) return nullptr;
         for (Transform* t = &c.transform(); t; t = t->parent()) {
-            SceneObject& o = t->object();
-            for (auto& comp : o.components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
-                    if (rb->IsAlive() && rb->slot_ && rb->isActiveAndEnabled()) return rb->slot_;
+            auto it = bodyByObject.find(&t->object());
+            if (it != bodyByObject.end()) return it->second;
         }
         return nullptr;
     }
@@ -574,7 +581,7 @@ Vec3 Rigidbody::position() const {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (slot_ && slot_->body) return slot_->body->rb;
+    if (slot_ && slot_->placed) return slot_->body ? slot_->body->rb : nullptr;
     for (Transform* t = &transform(); t; t = t->parent())
         if (auto* rb = t->object().GetComponent<Rigidbody>())
             if (rb->isActiveAndEnabled()) return rb;
@@ -866,6 +873,10 @@ void Physics::Reconcile() {
             b->needsShape = true;
         }
     }
+
+    m.bodyByObject.clear();
+    for (auto& b : m.bodies)
+        if (b->rb->isActiveAndEnabled()) m.bodyByObject.emplace(&b->rb->object(), b.get());
 
     // Colliders: placement, shape signature, body membership.
     for (auto& cs : m.colliders) {
@@ -1215,7 +1226,8 @@ void Physics::Deliver() {
                 data.impulse = e.st.impulse;
                 data.contactCount = e.st.count;
             }
-            std::vector<Ref<SceneObject>> targets{Ref<SceneObject>(&self->object())};
+            std::vector<Ref<SceneObject>> targets;
+            targets.emplace_back(&self->object());
             if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->object() != &self->object())
                 targets.push_back(Ref<SceneObject>(&rb->object()));
             for (auto& objRef : targets) {

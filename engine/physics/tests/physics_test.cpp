@@ -236,6 +236,26 @@ TEST_F(PhysicsTest, VelocitySetEveryFrameHoldsSpeed) {
     EXPECT_NEAR(car.transform().position().y, 5 - 50 * 9.81f * 0.02f * 0.02f, 0.02f);
 }
 
+TEST_F(PhysicsTest, ShapeChangeInFlightKeepsTheBodyMoving) {
+    SceneObject& o = Box("Ball", {0, 0, 0});
+    auto& rb = Body(o, false);
+    rb.SetVelocity({2, 0, 0});
+    Steps(5);
+    rb.SetVelocity({4, 0, 0});  // the last value set, then the body carries on by itself
+    Steps(5);
+    o.GetComponent<BoxCollider>()->size = {2, 2, 2};
+    SceneObject& extra = t->CreateObject("Extra", &o.transform());  // grows a child collider
+    extra.AddComponent<SphereCollider>();
+    rb.AddForce({8, 0, 0}, ForceMode::Impulse);
+    Steps(1);
+    EXPECT_NEAR(rb.velocity().x, 12, 1e-3f);
+    o.SetActive(false);
+    Steps(2);
+    o.SetActive(true);
+    Steps(1);
+    EXPECT_NEAR(rb.velocity().x, 12, 1e-3f);
+}
+
 TEST_F(PhysicsTest, GravityChangedMidRunChangesTheFall) {
     SceneObject& o = Box("Ball", {0, 100, 0});
     auto& rb = Body(o);
@@ -570,6 +590,18 @@ TEST(PhysicsPointer, DownDragUpReachColliderUnderPointerThroughCameraRay) {
     EXPECT_EQ(grab.log.back(), "down");
     input.SetPointer(false, {540, 960});
     t.Frame();
+
+    // The automation script goes down the same path.
+    grab.log.clear();
+    ASSERT_TRUE(input.LoadScript(
+        R"({ "steps": [ { "drag": { "from": "Passenger", "to": [10, 10], "seconds": 0.1 } } ] })"));
+    ASSERT_TRUE(t.RunUntil([&] { return !input.scriptRunning(); }, 5));
+    t.Frames(2);
+    EXPECT_FALSE(input.scriptFailed());
+    ASSERT_GE(grab.log.size(), 3u);
+    EXPECT_EQ(grab.log.front(), "down");
+    EXPECT_EQ(grab.log[1], "drag");
+    EXPECT_EQ(grab.log.back(), "up");
 }
 
 }  // namespace
