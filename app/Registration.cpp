@@ -2,8 +2,10 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Registry.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/levels/LevelComponents.h"
 
 namespace app {
 
@@ -11,6 +13,8 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterRenderComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
+    if (!r.Find("Rigidbody")) eng::RegisterPhysicsComponents(r);
+    RegisterLevelComponents(r);
 }
 
 }  // namespace app

@@ -1,0 +1,20 @@
+#include "game/levels/GameOver.h"
+
+#include "engine/physics/Physics.h"
+#include "game/core/GameManager.h"
+
+void GameOver::OnCollisionEnter(const eng::Collision& c) {
+    Touched(c.gameObject);
+}
+
+void GameOver::OnTriggerEnter(eng::Collider& other) {
+    Touched(&other.object());
+}
+
+void GameOver::Touched(const eng::SceneObject* other) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !other) return;
+    if (gm->gameState == GameState::pause) return;
+    if (!other->CompareTag("Objects")) return;
+    gm->GameOver();
+}
