@@ -55,6 +55,7 @@ void LevelCar::SetGravity() {
 void LevelCar::ShowCount(const char* text) {
     if (!countDownText) return;
     eng::Transform& t = countDownText->transform();
+    app().tweens.KillTarget(t);  // the last number's tween must not finish over the new one
     t.localScale = eng::Vec3::One();
     countDownText->text = text;
     app().tweens.Scale(t, 2.0f, 1.0f).SetLink(t);
@@ -97,9 +98,11 @@ eng::Routine LevelCar::dur() {
 void LevelCar::Update() {
     if (_shakeTimer > 0) {
         _shakeTimer -= app().time.deltaTime;
-        float fraction = eng::Clamp01(1 - _shakeTimer / _shakeTimerTotal);
-        float gain = eng::Lerp(_startIntensity, 0.0f, fraction);
-        if (fraction >= 1) gain = 0;  // exactly at rest, not a rounding residue
+        // Frame times summed in floats leave a residue of a few millionths at the end; the shake
+        // must come to rest exactly, so that residue counts as finished.
+        if (_shakeTimer <= _shakeTimerTotal * 1e-4f) _shakeTimer = 0;
+        float fraction = _shakeTimerTotal > 0 ? eng::Clamp01(1 - _shakeTimer / _shakeTimerTotal) : 1;
+        float gain = fraction >= 1 ? 0.0f : eng::Lerp(_startIntensity, 0.0f, fraction);
         if (_cameraNoise) _cameraNoise->amplitudeGain = gain;
     }
     if (app().time.time < time) {
