@@ -327,14 +327,23 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
     Json merged;
     const Json* n = &node;
     bool templateRoot = depth == 0;
+    bool pushedTemplate = false;
     if (node.contains("template") && node["template"].is_string()) {
         std::string path = node["template"];
+        // Depth alone does not stop a template that includes itself twice: that grows as 2^depth.
+        if (std::find(templateStack_.begin(), templateStack_.end(), path) != templateStack_.end()) {
+            log.Error("Template \"" + path + "\" includes itself (at " + (where.empty() ? "top" : where) +
+                      ")");
+            return nullptr;
+        }
         auto tmpl = assets.Load<Template>(path);
         if (tmpl) {
             merged = tmpl->json;
             MergeNode(merged, node);
             n = &merged;
             templateRoot = true;
+            templateStack_.push_back(path);
+            pushedTemplate = true;
         }
     }
     std::string name = n->value("name", std::string("Object"));
@@ -395,6 +404,7 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
     if (obj.activeInHierarchy_ != (obj.active_ && (!parent || parent->object().activeInHierarchy()))) {
         obj.activeInHierarchy_ = obj.active_ && (!parent || parent->object().activeInHierarchy());
     }
+    if (pushedTemplate) templateStack_.pop_back();
     return &obj;
 }
 
@@ -444,7 +454,10 @@ SceneObject* App::InstantiateJson(const Json& node, Transform* parent, const std
 }
 
 SceneObject* App::Instantiate(const Template& tmpl, Transform* parent) {
-    return InstantiateJson(tmpl.json, parent, tmpl.path);
+    templateStack_.push_back(tmpl.path);
+    SceneObject* obj = InstantiateJson(tmpl.json, parent, tmpl.path);
+    templateStack_.pop_back();
+    return obj;
 }
 
 SceneObject* App::Instantiate(const std::string& templatePath, Transform* parent) {

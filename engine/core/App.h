@@ -212,7 +212,8 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::optional<int> pendingScene_;
     int sceneIndex_ = -1;
-    int awakeSuspended_ = 0;  // >0 while a template is being built
+    int awakeSuspended_ = 0;                  // >0 while a template is being built
+    std::vector<std::string> templateStack_;  // template files being built, outermost first
     double fixedAccumulator_ = 0;
     bool inFrame_ = false;
     bool quitRequested_ = false;
