@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed runs without a display, software GL
   xvfb xauth libgl1-mesa-dri libegl-mesa0
+  # desktop URL opening (engine/platform)
+  xdg-utils
   # fonts (the shipped subset is cut from this) and the tools that build content
   fonts-noto-cjk fonttools ffmpeg
 )

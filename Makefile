@@ -1,0 +1,38 @@
+# The two commands a newcomer needs: `make run` (install, build, start the game) and `make test`
+# (install, build, run every test). Both install the Debian packages they need first.
+
+PRESET ?= release
+BUILD  := build/$(PRESET)
+ARGS   ?=
+JOBS   ?= $(shell nproc)
+
+.PHONY: deps configure build run test test-asan bench clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake --preset $(PRESET) > /dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@$(BUILD)/strapgo $(ARGS)
+
+# Windowed tests need a display: without one, the whole run goes under a virtual X server.
+test: build
+	@if [ -n "$$DISPLAY" ]; then ctest --preset $(PRESET) -j $(JOBS); \
+	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset $(PRESET) -j $(JOBS); fi
+
+test-asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build

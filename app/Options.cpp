@@ -1,0 +1,121 @@
+#include "app/Options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+
+const char* UsageText() {
+    return "usage: strapgo [options]\n"
+           "  --headless            no window; fixed frame time, paced to the real clock\n"
+           "  --fast                headless without pacing (tests, bots against fakes)\n"
+           "  --frames N            stop after N frames\n"
+           "  --seconds S           stop after S seconds of real time\n"
+           "  --dt SECONDS          headless frame time (default 1/60)\n"
+           "  --scene N             start at scene N (0 boot, 1 game, 2 ad test screen)\n"
+           "  --data-dir DIR        persistent data folder (saves, prefs, logs)\n"
+           "  --content DIR         packaged content folder (default content)\n"
+           "  --settings FILE       settings file layered over content/settings.json\n"
+           "  --set KEY=VALUE       override one setting (dotted key), repeatable\n"
+           "  --offline             report no network\n"
+           "  --script FILE         replay an input script (docs/automation.md)\n"
+           "  --dump-state FILE     write the scene tree as JSON at exit\n"
+           "  --screenshot FILE     save the last frame as PNG (windowed)\n"
+           "  --log FILE            also write the log to FILE\n"
+           "  --autoplay            a bot plays level after level\n"
+           "  --levels N            with --autoplay: stop after N levels\n"
+           "  --seed N              random seed\n";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        auto number = [&](const char* name, double& out) {
+            const char* v = value(name);
+            if (!v) return false;
+            char* end = nullptr;
+            out = std::strtod(v, &end);
+            if (!end || *end) {
+                error = std::string(name) + ": not a number: " + v;
+                return false;
+            }
+            return true;
+        };
+        double d = 0;
+        const char* v = nullptr;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--fast")
+            o.fast = true;
+        else if (a == "--offline")
+            o.offline = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--frames") {
+            if (!number("--frames", d) || d < 0) return std::nullopt;
+            o.frames = static_cast<long>(d);
+        } else if (a == "--seconds") {
+            if (!number("--seconds", d) || d < 0) return std::nullopt;
+            o.seconds = d;
+        } else if (a == "--dt") {
+            if (!number("--dt", d) || !(d > 0 && d <= 1)) {
+                if (error.empty()) error = "--dt must be in (0, 1]";
+                return std::nullopt;
+            }
+            o.dt = d;
+        } else if (a == "--scene") {
+            if (!number("--scene", d) || d < 0) return std::nullopt;
+            o.scene = static_cast<int>(d);
+        } else if (a == "--levels") {
+            if (!number("--levels", d) || d < 0) return std::nullopt;
+            o.levels = static_cast<int>(d);
+        } else if (a == "--seed") {
+            if (!number("--seed", d) || d < 0) return std::nullopt;
+            o.seed = static_cast<unsigned long long>(d);
+        } else if (a == "--data-dir") {
+            if (!(v = value("--data-dir"))) return std::nullopt;
+            o.dataDir = v;
+        } else if (a == "--content") {
+            if (!(v = value("--content"))) return std::nullopt;
+            o.contentDir = v;
+        } else if (a == "--settings") {
+            if (!(v = value("--settings"))) return std::nullopt;
+            o.settingsFile = v;
+        } else if (a == "--set") {
+            if (!(v = value("--set"))) return std::nullopt;
+            if (std::string_view(v).find('=') == std::string_view::npos) {
+                error = std::string("--set expects KEY=VALUE, got ") + v;
+                return std::nullopt;
+            }
+            o.sets.emplace_back(v);
+        } else if (a == "--script") {
+            if (!(v = value("--script"))) return std::nullopt;
+            o.scriptFile = v;
+        } else if (a == "--dump-state") {
+            if (!(v = value("--dump-state"))) return std::nullopt;
+            o.dumpState = v;
+        } else if (a == "--screenshot") {
+            if (!(v = value("--screenshot"))) return std::nullopt;
+            o.screenshot = v;
+        } else if (a == "--log") {
+            if (!(v = value("--log"))) return std::nullopt;
+            o.logFile = v;
+        } else {
+            error = "unknown option " + std::string(a);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace app

@@ -1,0 +1,124 @@
+// strapgo: the game. Windowed by default; --headless runs on a fixed frame time without a window.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app/Options.h"
+#include "app/Registration.h"
+#include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Window.h"
+
+namespace {
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Run(const app::Options& o) {
+    eng::AppOptions ao;
+    ao.contentDir = o.contentDir;
+    ao.seed = o.seed;
+    ao.headless = o.headless;
+    eng::App game(ao);
+    if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
+        game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
+    eng::PlatformOptions po;
+    po.dataDir = o.dataDir;
+    po.contentDir = o.contentDir;
+    po.settingsFile = o.settingsFile;
+    po.overrides = o.sets;
+    po.offline = o.offline;
+    auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
+    game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
+    app::RegisterAllComponents(game.registry);
+    game.Service<eng::Screen>();
+    eng::Renderer* renderer = nullptr;
+    if (!o.headless) {
+        eng::WindowOptions wo;
+        wo.targetFps = 0;  // the loop below paces the frames
+        auto& window = game.AddSystem(std::make_unique<eng::Window>(game, wo));
+        if (window.ok())
+            renderer = &game.AddSystem(std::make_unique<eng::Renderer>(game));
+        else
+            game.log.Warning("strapgo: no window could be opened; running the headless game");
+    }
+    if (!renderer) game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
+    auto& input = game.AddSystem(std::make_unique<eng::Input>(game));
+
+    if (!o.scriptFile.empty()) {
+        auto text = ReadFile(o.scriptFile);
+        if (!text || !input.LoadScript(*text)) {
+            game.log.Error("Script \"" + o.scriptFile + "\" could not be loaded");
+            return 2;
+        }
+    }
+    if (!game.LoadSceneNow(o.scene)) return 2;
+
+    // Headless: a fixed frame time, paced to the real clock unless --fast. Windowed: the real time
+    // between frames (capped so a stall does not teleport the game), limited to the target rate.
+    using clock = std::chrono::steady_clock;
+    const bool windowed = renderer != nullptr;
+    auto next = clock::now();
+    auto last = next;
+    long frames = 0;
+    while (!game.quitRequested()) {
+        if (o.frames && frames >= *o.frames) break;
+        if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
+        double dt = o.dt;
+        if (windowed) {
+            auto now = clock::now();
+            dt = frames == 0 ? 1.0 / 60 : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            last = now;
+        }
+        game.RunFrame(dt);
+        ++frames;
+        if (o.fast && !windowed) continue;
+        double period = windowed ? 1.0 / std::max(1, game.time.targetFrameRate) : o.dt;
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
+        auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else if (now - next > std::chrono::milliseconds(250))
+            next = now;  // fell behind: do not race to catch up
+    }
+    if (!o.screenshot.empty()) {
+        if (!renderer)
+            game.log.Warning("--screenshot needs the window; none was saved");
+        else if (!renderer->Screenshot(o.screenshot))
+            return 1;
+    }
+    if (!o.dumpState.empty()) {
+        std::ofstream out(o.dumpState, std::ios::binary);
+        out << game.DumpState().dump(2, ' ', false, eng::Json::error_handler_t::replace) << "\n";
+        if (!out) {
+            game.log.Error("State dump \"" + o.dumpState + "\" could not be written");
+            return 1;
+        }
+    }
+    return input.scriptFailed() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = app::ParseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "strapgo: %s\n%s", error.c_str(), app::UsageText());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(app::UsageText(), stdout);
+        return 0;
+    }
+    return Run(*options);
+}

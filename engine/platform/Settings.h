@@ -1,0 +1,67 @@
+#pragma once
+// Layered JSON settings. Layers, later ones winning, objects merged deeply:
+//   1. the packaged file "settings.json" in the content folder,
+//   2. a file given with --settings FILE,
+//   3. the file named by the environment variable STRAPGO_SETTINGS,
+//   4. --set dotted.key=value overrides (value parsed as JSON when it parses, else a string).
+// A missing or malformed layer is logged and skipped; it never stops start-up.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Json.h"
+
+namespace eng {
+
+class Paths;
+
+struct SettingsSources {
+    std::string settingsFile;            ///< --settings FILE; empty: none
+    std::string environmentFile;         ///< value of STRAPGO_SETTINGS; empty: none
+    std::vector<std::string> overrides;  ///< --set arguments ("a.b=value"), in command-line order
+};
+
+class Settings {
+public:
+    Settings() = default;
+    /// All four layers: the packaged file read through `paths`, then `sources`.
+    static Settings Load(const Paths& paths, const SettingsSources& sources);
+
+    /// Merge one JSON object layer given as text; `from` names it in log lines. A missing text
+    /// (nullopt), bad JSON or a non-object is logged as a warning and changes nothing.
+    bool MergeText(const std::optional<std::string>& text, std::string_view from);
+    /// Merge the file at `path` as one layer.
+    bool MergeFile(const std::string& path, std::string_view from);
+    /// Merge an object deeply: objects combine key by key, anything else replaces.
+    void Merge(const Json& layer);
+    /// Apply "dotted.key=value"; false (and a warning) when it has no "=" or a bad key.
+    bool ApplyOverride(std::string_view assignment);
+
+    /// The value at "a.b.c", or nullptr when any part is missing. Do not keep it across a Set.
+    const Json* Get(std::string_view dottedKey) const;
+    /// Strings as they are; numbers and bools as their JSON text ("--set app.version=2").
+    std::string GetString(std::string_view dottedKey, std::string fallback = {}) const;
+    /// Integers, or floats with an integral value, that fit an int.
+    int GetInt(std::string_view dottedKey, int fallback = 0) const;
+    double GetDouble(std::string_view dottedKey, double fallback = 0.0) const;
+    bool GetBool(std::string_view dottedKey, bool fallback = false) const;
+
+    /// Replace the value at "a.b.c", creating objects on the way (a non-object in the way is
+    /// replaced). False (and a warning) for an empty key or an empty part ("a..b").
+    bool Set(std::string_view dottedKey, Json value);
+
+    const Json& Root() const { return root_; }
+
+private:
+    static std::optional<std::vector<std::string>> SplitKey(std::string_view dottedKey);
+    void WarnType(std::string_view dottedKey, const char* wanted) const;
+
+    Json root_ = Json::object();
+};
+
+/// Deep merge of `layer` into `into` (both objects: key by key; otherwise `layer` replaces).
+void DeepMerge(Json& into, const Json& layer);
+
+}  // namespace eng
