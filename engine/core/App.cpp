@@ -104,7 +104,7 @@ void App::Unregister(Component& c) {
 void App::Destroy(SceneObject* obj) {
     if (!obj || !obj->IsAlive() || obj->destroyRequested_) return;
     obj->destroyRequested_ = true;
-    destroyQueue_.push_back(obj);
+    destroyQueue_.emplace_back(obj);
 }
 
 void App::Destroy(Component* comp) {
@@ -113,7 +113,7 @@ void App::Destroy(Component* comp) {
         LogError("Destroy: a Transform cannot be removed; destroy its object instead");
         return;
     }
-    componentDestroyQueue_.push_back(comp);
+    componentDestroyQueue_.emplace_back(comp);
 }
 
 void App::DontDestroyOnLoad(SceneObject& obj) {
@@ -194,8 +194,9 @@ void App::FlushDestroys() {
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : comps) {
-            if (!c->IsAlive() || c->destroyed_) continue;
+        for (auto& ref : comps) {
+            Component* c = ref.get();
+            if (!c || c->destroyed_) continue;
             SceneObject& o = *c->owner_;
             routines.StopAll(c);
             if (c->enableSent_) {
@@ -213,8 +214,7 @@ void App::FlushDestroys() {
         }
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
-        std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
-        for (auto& r : refs)
+        for (auto& r : objs)
             if (r) DestroyNow(*r);
     }
 }
@@ -494,6 +494,12 @@ void App::LoadScene(int index) {
 }
 
 bool App::LoadSceneNow(int index) {
+    if (inFrame_) {
+        // Tearing the scene down here would free the component or routine that called us.
+        log.Error("LoadSceneNow called during a frame; the scene loads at the end of it (use LoadScene)");
+        LoadScene(index);
+        return SceneFile(*this, index).has_value();
+    }
     auto file = SceneFile(*this, index);
     if (!file) {
         log.Error("Scene " + std::to_string(index) + " is not listed in scenes/index.json");
@@ -647,7 +653,9 @@ void App::RunFrame(double realDelta) {
     if (pendingScene_) {
         int idx = *pendingScene_;
         pendingScene_.reset();
+        inFrame_ = false;  // every pass is over: loading now is safe
         LoadSceneNow(idx);
+        inFrame_ = true;
     }
     if (liveNulls_ > 64 && liveNulls_ * 4 > live_.size()) {
         size_t w = 0;

@@ -203,8 +203,9 @@ private:
     std::vector<Transform*> roots_;
     std::vector<Component*> live_;  // creation order; nullptr where destroyed
     std::vector<Component*> pendingStart_;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Weak: a queued target can be freed before the flush (its subtree went first, or a scene load).
+    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<std::pair<bool, bool>> hookQueue_;  // (isFocus, value)
     std::vector<std::string> layerNames_;
     std::vector<std::unique_ptr<System>> systems_;

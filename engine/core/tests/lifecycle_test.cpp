@@ -262,6 +262,21 @@ TEST_F(LifecycleTest, DestroyRequestedFromOnDestroyRunsInTheSameFlush) {
     EXPECT_EQ(app.ObjectCount(), 0u);
 }
 
+// A parent cleaning up its child's component from OnDestroy: the child goes in the same pass, so
+// the queued component must not be touched afterwards (run under the asan preset).
+TEST_F(LifecycleTest, ComponentQueuedFromOnDestroyOfADyingSubtree) {
+    struct Cleaner : eng::Component {
+        eng::Component* victim = nullptr;
+        void OnDestroy() override { app().Destroy(victim); }
+    };
+    eng::SceneObject& parent = app.CreateObject("P");
+    Probe& childProbe = Spawn("C", &parent.transform());
+    parent.AddComponent<Cleaner>().victim = &childProbe;
+    app.Destroy(&parent);
+    t.Frame();
+    EXPECT_EQ(app.ObjectCount(), 0u);
+}
+
 TEST_F(LifecycleTest, FindersSkipInactiveUnlessAsked) {
     Probe& root = Spawn("Root");
     eng::SceneObject& mid = app.CreateObject("Mid", &root.transform());
@@ -320,6 +335,34 @@ TEST_F(SceneTest, DontDestroyOnLoadKeepsTheWholeRootAcrossLoads) {
     EXPECT_NE(app().Find("LevelA"), nullptr);
     EXPECT_EQ(app().FindObjectsOfType<eng::Transform>().size(), 5u)
         << "kept Music/Track, then scene a's three";
+}
+
+// Destroys queued before LoadSceneNow frees their targets must not touch them at the next flush.
+TEST_F(SceneTest, DestroyQueuedBeforeAnImmediateLoadIsHarmless) {
+    ASSERT_TRUE(app().LoadSceneNow(0));
+    eng::SceneObject* level = app().Find("LevelA");
+    ASSERT_NE(level, nullptr);
+    Probe& p = level->AddComponent<Probe>();
+    app().Destroy(&p);
+    app().Destroy(level);
+    ASSERT_TRUE(app().LoadSceneNow(1));
+    t->Frame();
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+}
+
+// Loading at once from inside a frame would free the caller under its own feet: it is deferred.
+TEST_F(SceneTest, LoadSceneNowDuringAFrameIsDeferredAndLogged) {
+    ASSERT_TRUE(app().LoadSceneNow(0));
+    Probe& p = app().Find("LevelA")->AddComponent<Probe>();
+    p.onUpdate = [](Probe& self) {
+        self.app().LoadSceneNow(1);
+        self.onUpdate = nullptr;  // touches the component after the call
+    };
+    t->Frame();
+    EXPECT_TRUE(app().log.Contains(
+        "LoadSceneNow called during a frame; the scene loads at the end of it (use LoadScene)"));
+    EXPECT_EQ(app().Find("LevelA"), nullptr);
+    EXPECT_NE(app().Find("LevelB"), nullptr);
 }
 
 TEST_F(SceneTest, MissingSceneIsRefusedAndTheCurrentOneStays) {
