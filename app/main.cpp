@@ -6,14 +6,13 @@
 #include <fstream>
 #include <thread>
 
+#include "app/Engine.h"
 #include "app/Options.h"
-#include "app/Registration.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Window.h"
 
 namespace {
 
@@ -39,20 +38,12 @@ int Run(const app::Options& o) {
     po.offline = o.offline;
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
-    app::RegisterAllComponents(game.registry);
-    game.Service<eng::Screen>();
-    eng::Renderer* renderer = nullptr;
-    if (!o.headless) {
-        eng::WindowOptions wo;
-        wo.targetFps = 0;  // the loop below paces the frames
-        auto& window = game.AddSystem(std::make_unique<eng::Window>(game, wo));
-        if (window.ok())
-            renderer = &game.AddSystem(std::make_unique<eng::Renderer>(game));
-        else
-            game.log.Warning("strapgo: no window could be opened; running the headless game");
-    }
+    app::EngineSetup setup;
+    setup.window = !o.headless;
+    app::Engine engine = app::InstallEngine(game, setup);
+    eng::Renderer* renderer = engine.renderer;
     if (!renderer) game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
-    auto& input = game.AddSystem(std::make_unique<eng::Input>(game));
+    eng::Input& input = *engine.input;
 
     if (!o.scriptFile.empty()) {
         auto text = ReadFile(o.scriptFile);

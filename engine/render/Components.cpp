@@ -24,7 +24,7 @@ namespace eng {
 // ---- Light ----
 
 void Light::Describe(Fields<Light>& f) {
-    f("type", &Light::type)("color", &Light::color)("intensity", &Light::intensity)(
+    f("lightType", &Light::type)("color", &Light::color)("intensity", &Light::intensity)(
         "shadows", &Light::shadows)("shadowStrength", &Light::shadowStrength)("ambientColor",
                                                                               &Light::ambientColor);
 }
