@@ -49,9 +49,13 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-bool IsHttpUrl(std::string_view url) { return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"); }
+bool IsHttpUrl(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
 
-bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
+bool HasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+}
 
 bool IsHeaderNameChar(unsigned char c) {
     // RFC 9110 token characters.
@@ -81,7 +85,9 @@ long ToMillis(double seconds, double fallback) {
     return std::max(1L, static_cast<long>(std::llround(s * 1000.0)));
 }
 
-std::string CapError(size_t cap) { return "response body exceeds " + std::to_string(cap) + " bytes"; }
+std::string CapError(size_t cap) {
+    return "response body exceeds " + std::to_string(cap) + " bytes";
+}
 
 }  // namespace
 
@@ -94,9 +100,12 @@ std::optional<Reachability> ParseReachability(std::string_view text) {
 
 std::string_view ToString(Reachability r) {
     switch (r) {
-        case Reachability::Auto: return "auto";
-        case Reachability::Online: return "online";
-        case Reachability::Offline: return "offline";
+        case Reachability::Auto:
+            return "auto";
+        case Reachability::Online:
+            return "online";
+        case Reachability::Offline:
+            return "offline";
     }
     return "auto";
 }
@@ -107,8 +116,8 @@ std::string FormEncode(const FormFields& fields) {
     auto escape = [&out](std::string_view s) {
         for (char ch : s) {
             auto c = static_cast<unsigned char>(ch);
-            bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '.' || c == '_' || c == '~';
+            bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == '~';
             if (keep) {
                 out += ch;
             } else {
@@ -170,7 +179,9 @@ struct Http::Worker {
 };
 
 Http::Http(HttpOptions options)
-    : options_(std::move(options)), reachability_(options_.reachability), worker_(std::make_unique<Worker>()) {
+    : options_(std::move(options)),
+      reachability_(options_.reachability),
+      worker_(std::make_unique<Worker>()) {
     if (!worker_->global.ok || !worker_->multi) {
         LogError("[Http] libcurl could not be initialised; every request will fail");
         worker_.reset();
@@ -200,7 +211,9 @@ Http::~Http() {
     pending_.clear();
 }
 
-bool Http::IsReachable() const { return reachability_.load() != Reachability::Offline; }
+bool Http::IsReachable() const {
+    return reachability_.load() != Reachability::Offline;
+}
 
 HttpHandle Http::Get(std::string url, HttpCallback callback) {
     Job job;
@@ -220,13 +233,15 @@ HttpHandle Http::PostForm(std::string url, const FormFields& fields, HttpCallbac
     return Submit(std::move(job), std::move(callback));
 }
 
-HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers, HttpCallback callback) {
+HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers,
+                         HttpCallback callback) {
     Job job;
     job.method = Method::PostRaw;
     job.url = std::move(url);
     job.body = std::move(body);
     job.headers = headers;
-    if (!HasHeader(job.headers, "content-type")) job.headers.emplace_back("Content-Type", "application/octet-stream");
+    if (!HasHeader(job.headers, "content-type"))
+        job.headers.emplace_back("Content-Type", "application/octet-stream");
     job.cap = options_.maxBodyBytes;
     return Submit(std::move(job), std::move(callback));
 }
@@ -330,9 +345,9 @@ size_t Http::Poll() {
 }
 
 bool Http::WaitAll(double timeoutSeconds) {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
     for (;;) {
         Poll();
         std::unique_lock lock(mutex_);

@@ -43,11 +43,11 @@ std::string_view ToString(Reachability r);
 
 /// The outcome of one request.
 struct HttpResponse {
-    long status = 0;          ///< HTTP status of the last reply (0 when none arrived)
-    std::string body;         ///< reply bytes (binary-safe); empty when the transfer failed
-    std::string error;        ///< transport error text, or "HTTP <status>" for status >= 400
-    std::string contentType;  ///< Content-Type of the reply, when given
-    bool transportOk = false; ///< a complete reply arrived (whatever its status)
+    long status = 0;           ///< HTTP status of the last reply (0 when none arrived)
+    std::string body;          ///< reply bytes (binary-safe); empty when the transfer failed
+    std::string error;         ///< transport error text, or "HTTP <status>" for status >= 400
+    std::string contentType;   ///< Content-Type of the reply, when given
+    bool transportOk = false;  ///< a complete reply arrived (whatever its status)
     /// A complete reply with a 2xx status.
     bool ok() const { return transportOk && status >= 200 && status < 300; }
 };
@@ -188,6 +188,8 @@ struct HttpAwaiter : detail::WaitAwaiter {
     HttpResponse await_resume() const;
 };
 
-inline HttpAwaiter operator co_await(HttpHandle request) { return HttpAwaiter(std::move(request)); }
+inline HttpAwaiter operator co_await(HttpHandle request) {
+    return HttpAwaiter(std::move(request));
+}
 
 }  // namespace eng

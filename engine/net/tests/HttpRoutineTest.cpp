@@ -16,7 +16,9 @@ namespace {
 class HttpRoutineTest : public ::testing::Test {
 protected:
     HttpRoutineTest() {
-        server->Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("first", "text/plain"); });
+        server->Get("/a", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("first", "text/plain");
+        });
         server->Post("/b", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("got " + req.body, "text/plain");
         });
@@ -46,7 +48,9 @@ protected:
 eng::Routine TwoRequests(eng::Http& http, std::string base, std::vector<std::string>& out) {
     eng::HttpResponse first = co_await http.Get(base + "/a");
     out.push_back(first.body);
-    eng::HttpResponse second = co_await http.PostRaw(base + "/b", first.body, {{"Content-Type", "text/plain"}});
+    eng::HttpHeaders headers;  // built outside the co_await: GCC 12 cannot hold a braced list across it
+    headers.emplace_back("Content-Type", "text/plain");
+    eng::HttpResponse second = co_await http.PostRaw(base + "/b", first.body, headers);
     out.push_back(second.body);
     eng::HttpResponse missing = co_await http.Get(base + "/missing");
     out.push_back(std::to_string(missing.status) + " " + missing.error);

@@ -121,12 +121,13 @@ protected:
         return request->response();
     }
 
-    testpeer::Server server;
-    Http http{FastOptions()};
+    // Declared before the server so that they outlive its handler threads.
     std::mutex mutex;
     int hits = 0;
     std::set<int> remotePorts;
     httplib::Request lastRequest;
+    testpeer::Server server;
+    Http http{FastOptions()};
 };
 
 TEST_F(HttpTest, GetDeliversBodyStatusAndTypeOnPollOnly) {
@@ -139,8 +140,7 @@ TEST_F(HttpTest, GetDeliversBodyStatusAndTypeOnPollOnly) {
     EXPECT_FALSE(request->done());
     EXPECT_EQ(calls, 0);
     // The transfer finishes on the worker; nothing reaches the handle until the main thread polls.
-    for (int i = 0; i < 200 && http.PendingCount() > 0 && Hits() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && Hits() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(request->done());
     EXPECT_EQ(calls, 0);
@@ -173,7 +173,8 @@ TEST_F(HttpTest, ErrorStatusesArriveWithStatusBodyAndText) {
 }
 
 TEST_F(HttpTest, FormPostSendsFieldsInOrderAndEscaped) {
-    eng::FormFields fields = {{"zeta", "1 2"}, {"alpha", "x&y=z"}, {"\xC3\xBC", "%+/?"}, {"alpha", "dup"}, {"empty", ""}};
+    eng::FormFields fields = {
+        {"zeta", "1 2"}, {"alpha", "x&y=z"}, {"\xC3\xBC", "%+/?"}, {"alpha", "dup"}, {"empty", ""}};
     HttpResponse r = Finish(http, http.PostForm(server.Url("/echo"), fields));
     ASSERT_TRUE(r.ok()) << r.error;
     std::lock_guard lock(mutex);
@@ -218,9 +219,16 @@ TEST_F(HttpTest, RejectedRequestsFailWithoutTouchingTheNetwork) {
         {"file", [&] { return http.Get("file:///etc/passwd"); }, scheme},
         {"ftp", [&] { return http.GetBytes("ftp://127.0.0.1/x"); }, scheme},
         {"empty", [&] { return http.Get(""); }, scheme},
-        {"header injection", [&] { return http.PostRaw(server.Url("/echo"), "x", {{"X-A", "a\r\nX-Evil: 1"}}); },
+        {"header injection",
+         [&] {
+             return http.PostRaw(server.Url("/echo"), "x", {{"X-A", "a\r\nX-Evil: 1"}});
+         },
          "invalid header"},
-        {"bad header name", [&] { return http.PostRaw(server.Url("/echo"), "x", {{"X A", "b"}}); }, "invalid header"},
+        {"bad header name",
+         [&] {
+             return http.PostRaw(server.Url("/echo"), "x", {{"X A", "b"}});
+         },
+         "invalid header"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,10 +268,9 @@ TEST(HttpTimeoutTest, SilentServerEndsWithinTheTotalTimeLimit) {
 TEST_F(HttpTest, OfflineFailsEveryRequestAtOnce) {
     http.SetReachability(eng::Reachability::Offline);
     EXPECT_FALSE(http.IsReachable());
-    std::vector<eng::HttpHandle> requests = {http.Get(server.Url("/hello")),
-                                             http.PostForm(server.Url("/echo"), {{"a", "b"}}),
-                                             http.PostRaw(server.Url("/echo"), "x", {}),
-                                             http.GetBytes(server.Url("/bytes/10"))};
+    std::vector<eng::HttpHandle> requests = {
+        http.Get(server.Url("/hello")), http.PostForm(server.Url("/echo"), {{"a", "b"}}),
+        http.PostRaw(server.Url("/echo"), "x", {}), http.GetBytes(server.Url("/bytes/10"))};
     int callbacks = 0;
     requests.push_back(http.Get(server.Url("/hello"), [&](const HttpResponse& r) {
         ++callbacks;
@@ -308,8 +315,8 @@ TEST_F(HttpTest, ReplyBodiesAreCapped) {
         std::string error;
     };
     std::vector<Case> cases = {
-        {"/bytes/1024", false, true, ""},   // exactly the cap
-        {"/bytes/4096", false, false, over},  // announced by Content-Length
+        {"/bytes/1024", false, true, ""},       // exactly the cap
+        {"/bytes/4096", false, false, over},    // announced by Content-Length
         {"/chunked/4096", false, false, over},  // no length: cut while receiving
         {"/gzip-bomb", false, false, over},     // small on the wire, huge decoded
         {"/bytes/4096", true, true, ""},        // media downloads have their own cap
@@ -356,7 +363,7 @@ TEST_F(HttpTest, ConcurrentRequestsEachGetTheirOwnReply) {
                                     [&bodies, i](const HttpResponse& r) { bodies[i] = r.body; }));
     ASSERT_TRUE(http.WaitAll(15));
     for (int i = 0; i < kRequests; ++i) {
-        EXPECT_EQ(bodies[i], "reply " + std::to_string(i));
+        EXPECT_EQ(bodies[i], "reply " + std::to_string(i)) << requests[i]->response().error;
         EXPECT_EQ(requests[i]->response().body, "reply " + std::to_string(i));
     }
 }
@@ -418,7 +425,8 @@ TEST_F(HttpTest, CallbacksMayMakeRequestsAndWaitAllCoversThem) {
 TEST_F(HttpTest, RequestsFromAWorkerThreadAreDeliveredOnThePollingThread) {
     std::thread::id callbackThread;
     std::thread worker([&] {
-        http.Get(server.Url("/hello"), [&](const HttpResponse&) { callbackThread = std::this_thread::get_id(); });
+        http.Get(server.Url("/hello"),
+                 [&](const HttpResponse&) { callbackThread = std::this_thread::get_id(); });
     });
     worker.join();
     ASSERT_TRUE(http.WaitAll(15));

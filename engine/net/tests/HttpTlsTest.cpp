@@ -39,8 +39,8 @@ struct SelfSigned {
         X509_gmtime_adj(X509_getm_notAfter(x), 3600);
         X509_set_pubkey(x, key.get());
         X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(x, name);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
@@ -63,7 +63,9 @@ struct SelfSigned {
 class HttpTlsTest : public ::testing::Test {
 protected:
     HttpTlsTest() : server(identity.cert.get(), identity.key.get()) {
-        server->Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+        server->Get("/secure", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secret", "text/plain");
+        });
     }
     ~HttpTlsTest() override {
         std::error_code ec;
@@ -80,9 +82,9 @@ protected:
 
     SelfSigned identity;
     testpeer::BasicServer<httplib::SSLServer> server;
-    std::string caPath = (std::filesystem::temp_directory_path() /
-                          ("strap-net-ca-" + std::to_string(::getpid()) + ".pem"))
-                             .string();
+    std::string caPath =
+        (std::filesystem::temp_directory_path() / ("strap-net-ca-" + std::to_string(::getpid()) + ".pem"))
+            .string();
 };
 
 TEST_F(HttpTlsTest, UntrustedCertificateIsRefused) {

@@ -21,6 +21,8 @@ class BasicServer {
 public:
     template <class... Args>
     explicit BasicServer(Args&&... args) : server_(std::forward<Args>(args)...) {
+        // Enough workers that concurrent keep-alive connections never queue behind each other.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };  // the server owns it
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         for (int i = 0; i < 500 && !server_.is_running(); ++i)
