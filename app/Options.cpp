@@ -51,11 +51,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         };
         double d = 0;
         const char* v = nullptr;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--fast") o.fast = true;
-        else if (a == "--offline") o.offline = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--help" || a == "-h") o.help = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--fast")
+            o.fast = true;
+        else if (a == "--offline")
+            o.offline = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else if (a == "--frames") {
             if (!number("--frames", d) || d < 0) return std::nullopt;
             o.frames = static_cast<long>(d);

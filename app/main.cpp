@@ -63,8 +63,10 @@ int Run(const app::Options& o) {
         if (!o.fast) {
             next += frameTime;
             auto now = clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else if (now - next > std::chrono::milliseconds(250)) next = now;  // fell behind: do not race
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else if (now - next > std::chrono::milliseconds(250))
+                next = now;  // fell behind: do not race
         }
     }
     if (!o.dumpState.empty()) {

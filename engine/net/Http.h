@@ -119,7 +119,8 @@ public:
     /// GET raw bytes (pictures, GIFs, videos) under the media cap; the caller decodes them.
     HttpHandle GetBytes(std::string url, HttpCallback callback = {});
 
-    /// Abandon `request`: it reads as done with error "cancelled"; its callback never runs.
+    /// Abandon `request` (main thread): it reads as done with error "cancelled" at once and its
+    /// callback never runs. For owners that go away before their reply (a closed ad player).
     void Cancel(const HttpHandle& request);
 
     /// Whether the network may be used: false only when reachability is Offline. (On desktop
