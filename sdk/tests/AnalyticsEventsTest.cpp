@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tests/Collector.h"
@@ -123,8 +125,9 @@ TEST_F(EventsTest, LogEventFansOutToAnalyticsTrackerAndGameAnalytics) {
     ASSERT_TRUE(sdk.RunUntil([&] { return collector.Count() >= 4; }));
     std::vector<std::string> names;
     for (auto& p : collector.Posts()) names.push_back((*eng::ParseJson(p.body))["GameEventName"]);
+    std::sort(names.begin() + 1, names.end());  // concurrent requests arrive in any order
     EXPECT_EQ(names,
-              (std::vector<std::string>{"AppStart", "gift_opened", "level_started", "level_07_started"}));
+              (std::vector<std::string>{"AppStart", "gift_opened", "level_07_started", "level_started"}));
     EXPECT_EQ(fakes.mobile.Events(),
               (std::vector<std::string>{"gift_opened", "level_started", "level_07_started"}));
     EXPECT_EQ(fakes.gameAnalytics.calls.Count("AddDesignEvent"), 1);
