@@ -1,12 +1,16 @@
 #include "app/Registration.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Registry.h"
-#include "engine/render/Camera.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/Ui.h"
 
 namespace app {
 
 void RegisterAllComponents(eng::ComponentRegistry& r) {
-    r.Add<eng::Camera>("Camera");
+    eng::RegisterRenderComponents(r);
+    eng::RegisterUiComponents(r);
+    eng::RegisterAnimComponents(r);
 }
 
 }  // namespace app

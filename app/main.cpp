@@ -1,15 +1,17 @@
 // strapgo: the game. Windowed by default; --headless runs on a fixed frame time without a window.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "app/Engine.h"
 #include "app/Options.h"
-#include "app/Registration.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 
 namespace {
@@ -24,7 +26,7 @@ int Run(const app::Options& o) {
     eng::AppOptions ao;
     ao.contentDir = o.contentDir;
     ao.seed = o.seed;
-    ao.headless = true;  // the window arrives with the renderer
+    ao.headless = o.headless;
     eng::App game(ao);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
         game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
@@ -36,11 +38,12 @@ int Run(const app::Options& o) {
     po.offline = o.offline;
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
-    app::RegisterAllComponents(game.registry);
-    game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
-    game.Service<eng::Screen>();
-    auto& input = game.AddSystem(std::make_unique<eng::Input>(game));
-    if (!o.headless) game.log.Message("strapgo: no window yet in this build; running the headless game");
+    app::EngineSetup setup;
+    setup.window = !o.headless;
+    app::Engine engine = app::InstallEngine(game, setup);
+    eng::Renderer* renderer = engine.renderer;
+    if (!renderer) game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
+    eng::Input& input = *engine.input;
 
     if (!o.scriptFile.empty()) {
         auto text = ReadFile(o.scriptFile);
@@ -51,23 +54,38 @@ int Run(const app::Options& o) {
     }
     if (!game.LoadSceneNow(o.scene)) return 2;
 
+    // Headless: a fixed frame time, paced to the real clock unless --fast. Windowed: the real time
+    // between frames (capped so a stall does not teleport the game), limited to the target rate.
     using clock = std::chrono::steady_clock;
+    const bool windowed = renderer != nullptr;
     auto next = clock::now();
-    const auto frameTime = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(o.dt));
+    auto last = next;
     long frames = 0;
     while (!game.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
-        game.RunFrame(o.dt);
-        ++frames;
-        if (!o.fast) {
-            next += frameTime;
+        double dt = o.dt;
+        if (windowed) {
             auto now = clock::now();
-            if (next > now)
-                std::this_thread::sleep_until(next);
-            else if (now - next > std::chrono::milliseconds(250))
-                next = now;  // fell behind: do not race
+            dt = frames == 0 ? 1.0 / 60 : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            last = now;
         }
+        game.RunFrame(dt);
+        ++frames;
+        if (o.fast && !windowed) continue;
+        double period = windowed ? 1.0 / std::max(1, game.time.targetFrameRate) : o.dt;
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
+        auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else if (now - next > std::chrono::milliseconds(250))
+            next = now;  // fell behind: do not race to catch up
+    }
+    if (!o.screenshot.empty()) {
+        if (!renderer)
+            game.log.Warning("--screenshot needs the window; none was saved");
+        else if (!renderer->Screenshot(o.screenshot))
+            return 1;
     }
     if (!o.dumpState.empty()) {
         std::ofstream out(o.dumpState, std::ios::binary);

@@ -34,7 +34,13 @@ App::~App() {
     roots_.clear();
     live_.clear();
     objects_.clear();
-    systems_.clear();
+    // Last added goes first; a system leaves the table before it dies, so one system tearing down
+    // never reaches a destroyed one through GetSystem.
+    while (!systems_.empty()) {
+        System* s = systems_.back().get();
+        std::erase_if(systemsByType_, [s](const auto& kv) { return kv.second == s; });
+        systems_.pop_back();
+    }
     services_.clear();
     if (g_current == this) g_current = nullptr;
 }

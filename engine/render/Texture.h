@@ -60,6 +60,9 @@ struct Sprite {
     Rect PixelRect() const;
 };
 
+/// Write RGBA8 pixels (bottom row first, as Texture keeps them) to a PNG file; false on failure.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
 /// "pictures/reel_1.png" -> content file; textures and sprites share one decode per path.
 template <>
 struct AssetLoader<Texture> {

@@ -1,0 +1,35 @@
+#pragma once
+// Puts the engine together for one App: registers every component type and adds the systems in
+// frame order (window, input, network, main-thread dispatch, physics, renderer). The game binary
+// and the scenario tests share it, so tests run the same engine the player does.
+
+#include <string>
+
+namespace eng {
+class App;
+class Window;
+class Renderer;
+class Input;
+class Http;
+}  // namespace eng
+
+namespace app {
+
+struct EngineSetup {
+    bool window = false;  ///< open a window and a GL renderer (falls back to headless)
+    bool hiddenWindow = false;
+    int width = 540, height = 960;
+    bool network = true;  ///< add the HTTP client (settings give limits and reachability)
+};
+
+struct Engine {
+    eng::Window* window = nullptr;
+    eng::Renderer* renderer = nullptr;
+    eng::Input* input = nullptr;
+    eng::Http* http = nullptr;
+};
+
+/// Call once, after the Platform service is set (settings are read from it when present).
+Engine InstallEngine(eng::App& app, const EngineSetup& setup);
+
+}  // namespace app

@@ -1,0 +1,238 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <thread>
+
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+
+namespace eng {
+
+namespace {
+
+std::string KeyName(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
+    switch (k) {
+        case SDLK_ESCAPE:
+            return "Escape";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_RETURN:
+            return "Return";
+        case SDLK_BACKSPACE:
+            return "Backspace";
+        case SDLK_TAB:
+            return "Tab";
+        case SDLK_LEFT:
+            return "Left";
+        case SDLK_RIGHT:
+            return "Right";
+        case SDLK_UP:
+            return "Up";
+        case SDLK_DOWN:
+            return "Down";
+        case SDLK_AC_BACK:
+            return "Escape";  // Android back button
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(options)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        app_.log.Error(std::string("Window: SDL video could not start: ") + SDL_GetError());
+        return;
+    }
+    sdlInited_ = true;
+    // Touch reaches us as finger events; SDL's synthetic mouse copies would double every tap.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
+        int msaa = attempt == 0 ? options_.msaa : 0;
+        if (attempt == 1 && options_.msaa == 0) break;
+        SDL_GL_ResetAttributes();
+        if (options_.gles) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        } else {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        }
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaa > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa > 0 ? msaa : 0);
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options_.width, options_.height, flags);
+        if (!window_) {
+            app_.log.Warning(std::string("Window: could not open (msaa ") + std::to_string(msaa) +
+                             "): " + SDL_GetError());
+            continue;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            app_.log.Warning(std::string("Window: no GL context (msaa ") + std::to_string(msaa) +
+                             "): " + SDL_GetError());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        } else {
+            samples_ = msaa;
+        }
+    }
+    if (!context_) {
+        app_.log.Error("Window: no OpenGL context could be created");
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    vsyncOn_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options_.vsync) SDL_GL_SetSwapInterval(0);
+    if (samples_ > 0) glEnable(GL_MULTISAMPLE);
+    RefreshSize();
+    app_.log.Message(std::string("Window: ") + std::to_string(drawW_) + "x" + std::to_string(drawH_) + ", " +
+                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", msaa " +
+                     std::to_string(samples_) + (vsyncOn_ ? ", vsync" : ""));
+    nextFrame_ = std::chrono::steady_clock::now();
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlInited_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::RefreshSize() {
+    if (!window_) return;
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    SDL_GetWindowSize(window_, &winW_, &winH_);
+    winW_ = std::max(1, winW_);
+    winH_ = std::max(1, winH_);
+    Screen& s = app_.Service<Screen>();
+    if (drawW_ > 0 && drawH_ > 0) {
+        s.width = drawW_;
+        s.height = drawH_;
+    }
+}
+
+void Window::SetTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Window::Present() {
+    if (!window_ || !framePending_) return;
+    SDL_GL_SwapWindow(window_);
+    framePending_ = false;
+}
+
+void Window::BeginFrame() {
+    Present();
+    if (options_.targetFps > 0) {
+        // Hold the frame rate where vsync does not (off, or a virtual display).
+        auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / options_.targetFps));
+        auto now = std::chrono::steady_clock::now();
+        nextFrame_ += period;
+        if (nextFrame_ > now)
+            std::this_thread::sleep_until(nextFrame_);
+        else if (now - nextFrame_ > period * 4)
+            nextFrame_ = now;  // fell far behind: do not race to catch up
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+    Input* input = app_.GetSystem<Input>();
+    auto pointer = [&](bool pressed, float x, float y) {
+        // Window units -> drawable pixels, flipped so the origin is bottom-left.
+        float sx = static_cast<float>(drawW_) / static_cast<float>(winW_);
+        float sy = static_cast<float>(drawH_) / static_cast<float>(winH_);
+        if (input) input->SetPointer(pressed, Vec2{x * sx, static_cast<float>(drawH_) - y * sy});
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            app_.Quit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            app_.SendPause(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            app_.SendPause(false);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    app_.SendFocus(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    app_.SendFocus(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!minimised_) app_.SendPause(true);
+                    minimised_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (minimised_) app_.SendPause(false);
+                    minimised_ = false;
+                    RefreshSize();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    RefreshSize();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    app_.Quit();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
+                break;
+            mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+            pointer(mouseDown_, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ >= 0) break;
+            pointer(mouseDown_, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.type == SDL_FINGERDOWN && finger_ < 0) finger_ = static_cast<long long>(e.tfinger.fingerId);
+            if (static_cast<long long>(e.tfinger.fingerId) != finger_) break;  // only the first finger steers
+            bool pressed = e.type != SDL_FINGERUP;
+            // Finger positions are 0..1 of the window.
+            if (input)
+                input->SetPointer(pressed, Vec2{e.tfinger.x * static_cast<float>(drawW_),
+                                                (1 - e.tfinger.y) * static_cast<float>(drawH_)});
+            if (!pressed) finger_ = -1;
+            break;
+        }
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            std::string k = KeyName(e.key.keysym.sym);
+            if (!k.empty() && input) input->PressKey(k);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace eng

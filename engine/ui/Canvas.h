@@ -1,0 +1,116 @@
+#pragma once
+// Canvas: a screen-space overlay UI root. It lays out its RectTransform tree from the reference
+// resolution and draws it in hierarchy order (parents before children, siblings by index), each
+// object's Shadows behind its graphics. A Canvas is a UiSource; top-level canvases draw in
+// ascending sortingOrder. A Canvas nested under another canvas is drawn as part of the outer one.
+// CanvasGroup: alpha that multiplies down its subtree, interactable and blocksRaycasts flags that
+// AND down the tree. UiHub: the App's list of canvases and 3D labels, the UI pointer raycaster
+// and the hookup to the renderer.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/input/Input.h"
+#include "engine/render/DrawHooks.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/RectTransform.h"
+
+namespace eng {
+
+class Graphic;
+
+class Canvas : public Component, public UiSource {
+public:
+    int sortingOrder = 0;
+    Vec2 referenceResolution = kUiReferenceSize;
+    /// 0 scales by width only, 1 by height only; 0.5 is the geometric mean of both ratios.
+    float matchWidthOrHeight = 0.5f;
+
+    static void Describe(Fields<Canvas>& f);
+
+    /// Screen pixels per reference pixel on a `width` x `height` screen.
+    float ScaleFactor(float width, float height) const;
+    /// True when no Canvas sits above this one (it draws itself).
+    bool IsRootCanvas() const;
+
+    void BuildUi(int width, int height, UiDrawList& out) override;
+    int UiOrder() const override { return sortingOrder; }
+    /// The topmost raycast-target graphic under `p` (screen pixels) on a `width` x `height` screen.
+    Graphic* Raycast(Vec2 p, int width, int height);
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class CanvasGroup : public Component, public Fadeable {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+    static void Describe(Fields<CanvasGroup>& f);
+    float GetAlpha() const override { return alpha; }
+    void SetAlpha(float a) override { alpha = a; }
+};
+
+/// Product of the enabled CanvasGroup alphas from `obj` up to the root.
+float GroupAlphaOf(const SceneObject& obj);
+/// False when an enabled CanvasGroup at or above `obj` is not interactable.
+bool GroupsInteractable(const SceneObject& obj);
+
+/// Screen rectangle of any UI object (RectTransform or not) and its screen pixels per reference
+/// pixel, for a `width` x `height` screen.
+Rect UiRectOf(const Transform& t, int width, int height, Vec2* scaleOut = nullptr);
+
+class TextLabel;
+
+class UiHub {
+public:
+    explicit UiHub(App& app);
+    ~UiHub();
+    UiHub(const UiHub&) = delete;
+    UiHub& operator=(const UiHub&) = delete;
+
+    /// The App's hub (created on first use).
+    static UiHub& Of(App& app);
+
+    /// How canvases and labels reach the renderer. Setting hooks replays the sources that already
+    /// exist; the app wires these to Renderer::AddUiSource / RemoveUiSource and the world-quad
+    /// equivalents.
+    struct RendererHooks {
+        std::function<void(UiSource*)> addUi, removeUi;
+        std::function<void(WorldQuadSource*)> addWorld, removeWorld;
+    };
+    void SetRendererHooks(RendererHooks hooks);
+
+    /// Put the UI raycaster (order 0) and the UI locator into the App's Input system, once.
+    /// Canvases call this when enabled; call it after adding Input if canvases came first.
+    void ConnectInput();
+
+    void AddCanvas(Canvas* c);
+    void RemoveCanvas(Canvas* c);
+    void AddLabel(WorldQuadSource* l);
+    void RemoveLabel(WorldQuadSource* l);
+    const std::vector<Canvas*>& canvases() const { return canvases_; }
+
+    /// The topmost UI raycast target under `p` over every root canvas (highest sortingOrder first,
+    /// then the later canvas, then the last-drawn graphic), or nullptr.
+    SceneObject* Raycast(Vec2 p);
+    /// Every root canvas into `out` in draw order (what the renderer would draw; tests use it).
+    void BuildAll(int width, int height, UiDrawList& out);
+
+private:
+    class Raycaster;
+    App& app_;
+    std::vector<Canvas*> canvases_;
+    std::vector<WorldQuadSource*> labels_;
+    RendererHooks hooks_;
+    std::unique_ptr<Raycaster> raycaster_;
+    bool inputConnected_ = false;
+};
+
+}  // namespace eng

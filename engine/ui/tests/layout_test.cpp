@@ -1,0 +1,161 @@
+#include "UiTestUtil.h"
+
+namespace eng::test {
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    Vec2 anchorMin, anchorMax, pivot, pos, size;
+    Rect atReference;   // 1080x1920 (scale 1)
+    Rect atDouble;      // 2160x3840 (scale 2)
+    Rect atNarrowTall;  // 540x3840 (scale sqrt(0.5*2) = 1, other shape)
+};
+
+const LayoutCase kCases[] = {
+    {"centre point",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
+     {440, 910, 200, 100},
+     {880, 1820, 400, 200},
+     {170, 1870, 200, 100}},
+    {"offset point",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {100, -50},
+     {200, 100},
+     {540, 860, 200, 100},
+     {1080, 1720, 400, 200},
+     {270, 1820, 200, 100}},
+    {"top-right corner",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-10, -10},
+     {100, 50},
+     {970, 1860, 100, 50},
+     {1940, 3720, 200, 100},
+     {430, 3780, 100, 50}},
+    {"full stretch with margin",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {0, 0},
+     {-40, -40},
+     {20, 20, 1040, 1880},
+     {40, 40, 2080, 3760},
+     {20, 20, 500, 3800}},
+    {"bottom bar",
+     {0, 0},
+     {1, 0},
+     {0.5f, 0},
+     {0, 30},
+     {0, 150},
+     {0, 30, 1080, 150},
+     {0, 60, 2160, 300},
+     {0, 30, 540, 150}},
+    {"left column",
+     {0, 0},
+     {0, 1},
+     {0, 0.5f},
+     {16, 0},
+     {120, -200},
+     {16, 100, 120, 1720},
+     {32, 200, 240, 3440},
+     {16, 100, 120, 3640}},
+};
+
+class LayoutTest : public UiTest {};
+
+TEST_F(LayoutTest, AnchorsPivotsAndOffsetsAtThreeScreens) {
+    for (const LayoutCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& o = Ui(c.name);
+        RectTransform& rt = Rt(o);
+        rt.anchorMin = c.anchorMin;
+        rt.anchorMax = c.anchorMax;
+        rt.pivot = c.pivot;
+        rt.anchoredPosition = c.pos;
+        rt.sizeDelta = c.size;
+        ExpectRectNear(rt.GetWorldRect(1080, 1920), c.atReference);
+        ExpectRectNear(rt.GetWorldRect(2160, 3840), c.atDouble);
+        ExpectRectNear(rt.GetWorldRect(540, 3840), c.atNarrowTall);
+    }
+}
+
+TEST_F(LayoutTest, ScaleFactorMatchesWidthAndHeightEqually) {
+    EXPECT_FLOAT_EQ(CanvasScaleFactor(1080, 1920), 1);
+    EXPECT_FLOAT_EQ(CanvasScaleFactor(2160, 3840), 2);
+    EXPECT_NEAR(CanvasScaleFactor(1080, 2400), std::sqrt(2400.0f / 1920), 1e-5);  // 20:9 phone
+    EXPECT_NEAR(canvas->ScaleFactor(1536, 2048), std::sqrt((1536 / 1080.0f) * (2048 / 1920.0f)), 1e-5);
+    canvas->matchWidthOrHeight = 0;
+    EXPECT_NEAR(canvas->ScaleFactor(1536, 2048), 1536 / 1080.0f, 1e-5);
+    canvas->matchWidthOrHeight = 1;
+    EXPECT_NEAR(canvas->ScaleFactor(1536, 2048), 2048 / 1920.0f, 1e-5);
+    EXPECT_FLOAT_EQ(CanvasScaleFactor(0, 0), 1);  // a minimised window never divides by zero
+}
+
+TEST_F(LayoutTest, NestedRectsFollowParentAndItsScale) {
+    SceneObject& panel = Box("Panel", {0, 0}, {400, 400});
+    SceneObject& inner = Ui("Inner", &panel);
+    Rt(inner).Stretch();
+    Rt(inner).SetOffsetMin({10, 10});
+    Rt(inner).SetOffsetMax({-10, -10});
+    ExpectRectNear(Rt(panel).GetWorldRect(1080, 1920), {340, 760, 400, 400});
+    ExpectRectNear(Rt(inner).GetWorldRect(1080, 1920), {350, 770, 380, 380});
+    // A punch-scale on the panel shrinks it about its pivot and takes the child along.
+    Rt(panel).localScale = {0.5f, 0.5f, 1};
+    ExpectRectNear(Rt(panel).GetWorldRect(1080, 1920), {440, 860, 200, 200});
+    ExpectRectNear(Rt(inner).GetWorldRect(1080, 1920), {445, 865, 190, 190});
+    // localPosition adds to anchoredPosition (LocalMove tweens move UI).
+    Rt(panel).localScale = Vec3::One();
+    Rt(panel).localPosition = {50, 0, 0};
+    ExpectRectNear(Rt(panel).GetWorldRect(1080, 1920), {390, 760, 400, 400});
+}
+
+TEST_F(LayoutTest, OffsetHelpersRoundTrip) {
+    RectTransform& rt = Rt(Ui("A"));
+    rt.anchorMin = {0.2f, 0.1f};
+    rt.anchorMax = {0.8f, 0.3f};
+    rt.pivot = {0.25f, 0.75f};
+    rt.SetOffsetMin({5, -7});
+    rt.SetOffsetMax({-11, 13});
+    EXPECT_NEAR(rt.offsetMin().x, 5, 1e-4);
+    EXPECT_NEAR(rt.offsetMin().y, -7, 1e-4);
+    EXPECT_NEAR(rt.offsetMax().x, -11, 1e-4);
+    EXPECT_NEAR(rt.offsetMax().y, 13, 1e-4);
+    Rect r = rt.GetWorldRect(1080, 1920);
+    EXPECT_NEAR(r.x, 0.2f * 1080 + 5, 1e-3);
+    EXPECT_NEAR(r.y + r.height, 0.3f * 1920 + 13, 1e-3);
+}
+
+TEST_F(LayoutTest, TemplateRectBlockMakesARectTransform) {
+    auto node = ParseJson(R"({
+        "name": "Hud", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        "components": [{"type": "Canvas", "sortingOrder": 3}],
+        "children": [{"name": "Title",
+                      "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+                               "anchoredPosition": [0, -40], "sizeDelta": [600, 120]},
+                      "components": [{"type": "Text", "text": "关卡 7", "fontSize": 60,
+                                      "alignment": "MiddleCenter", "color": "#FFCC00"}]}]})");
+    ASSERT_TRUE(node);
+    SceneObject* hud = app.InstantiateJson(*node, nullptr, "test");
+    ASSERT_TRUE(hud);
+    SceneObject* title = app.Find("Hud/Title");
+    ASSERT_TRUE(title);
+    auto* rt = dynamic_cast<RectTransform*>(&title->transform());
+    ASSERT_TRUE(rt);
+    ExpectRectNear(rt->GetWorldRect(1080, 1920), {240, 1760, 600, 120});
+    EXPECT_EQ(hud->GetComponent<Canvas>()->sortingOrder, 3);
+    Text* text = title->GetComponent<Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->alignment, TextAnchor::MiddleCenter);
+    EXPECT_EQ(text->text, "关卡 7");
+    for (const LogLine& line : app.log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+}  // namespace
+}  // namespace eng::test
