@@ -13,7 +13,7 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterRenderComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
-    if (!r.Find("Rigidbody")) eng::RegisterPhysicsComponents(r);
+    eng::RegisterPhysicsComponents(r);
     RegisterLevelComponents(r);
 }
 

@@ -13,7 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/testkit/TestKit.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/TextLabel.h"
+#include "engine/ui/Graphic.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Level.h"
@@ -50,6 +50,7 @@ struct LevelWorld {
 
         dm = &t->CreateObject("DataManager").AddComponent<DataManager>();
         gm = &t->CreateObject("GameManager").AddComponent<GameManager>();
+        gm->SetEnabled(false);  // no start-up sequence: the tests build their own level
         auto& mm = t->CreateObject("MenuManager").AddComponent<MenuManager>();
         eng::SceneObject& panelObj = t->CreateObject("InGamePanel");
         panelObj.AddComponent<eng::CanvasGroup>();
@@ -59,7 +60,7 @@ struct LevelWorld {
         panel->goButton = &go;
         eng::SceneObject& label = t->CreateObject("CountDown", &panelObj.transform());
         label.SetActive(false);
-        panel->countDownText = &label.AddComponent<eng::TextLabel>();
+        panel->countDownText = &label.AddComponent<eng::Text>();
         mm.panels.emplace_back(panel);
         t.Frame();
     }

@@ -35,7 +35,7 @@ const char* kCar = R"({ "name": "Level",
 struct CarTest : ::testing::Test {
     leveltest::LevelWorld w;
     LevelCar* level = nullptr;
-    eng::TextLabel* label = nullptr;
+    eng::Text* label = nullptr;
     void SetUp() override {
         eng::SceneObject* root = w.Build(kCar);
         ASSERT_NE(root, nullptr);
