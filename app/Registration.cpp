@@ -14,6 +14,7 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
     eng::RegisterPhysicsComponents(r);
+    RegisterInterimCoreComponents(r);
     RegisterLevelComponents(r);
 }
 

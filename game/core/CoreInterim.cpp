@@ -2,6 +2,7 @@
 // end-of-level panel can be built and played before the core's own implementation lands. Remove
 // this file when game/core/GameManager.cpp and game/ui/InGamePanel.cpp arrive.
 #include "engine/core/App.h"
+#include "engine/core/Registry.h"
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
@@ -9,6 +10,7 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
+#include "game/ui/ShopButton.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/analytics/RemoteManager.h"
 
@@ -160,3 +162,11 @@ void InGamePanel::OnSkipLevelButtonPress() {
 }
 
 void InGamePanel::OnShopButtonPressed() {}
+
+void RegisterInterimCoreComponents(eng::ComponentRegistry& r) {
+    if (!r.Find("DataManager")) r.Add<DataManager>("DataManager");
+    if (!r.Find("GameManager")) r.Add<GameManager>("GameManager");
+    if (!r.Find("MenuManager")) r.Add<MenuManager>("MenuManager");
+    if (!r.Find("InGamePanel")) r.Add<InGamePanel>("InGamePanel");
+    if (!r.Find("ShopButton")) r.Add<ShopButton>("ShopButton");
+}

@@ -1,5 +1,6 @@
 #include "game/levels/GameOver.h"
 
+#include "engine/core/App.h"
 #include "engine/physics/Physics.h"
 #include "game/core/GameManager.h"
 
@@ -16,5 +17,7 @@ void GameOver::Touched(const eng::SceneObject* other) {
     if (!gm || !other) return;
     if (gm->gameState == GameState::pause) return;
     if (!other->CompareTag("Objects")) return;
+    // Designers tuning a level want to know what fell out and where.
+    eng::LogMessage("GameOver: " + other->Path() + " reached " + object().Path());
     gm->GameOver();
 }

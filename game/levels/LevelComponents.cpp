@@ -11,6 +11,7 @@
 #include "game/levels/GoAnimation.h"
 #include "game/levels/LevelCar.h"
 #include "game/levels/Ragdoll.h"
+#include "game/ui/EndGamePanel.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<LevelCar>("LevelCar");
@@ -23,4 +24,5 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<GoAnimation>("GoAnimation");
     r.Add<BeltStrap>("BeltStrap");
     r.Add<CameraRig>("CameraRig");
+    if (!r.Find("EndGamePanel")) r.Add<EndGamePanel>("EndGamePanel");
 }

@@ -4,3 +4,5 @@ namespace eng {
 class ComponentRegistry;
 }
 void RegisterLevelComponents(eng::ComponentRegistry& registry);
+/// Interim: the game core's own types until the core registers them itself.
+void RegisterInterimCoreComponents(eng::ComponentRegistry& registry);
