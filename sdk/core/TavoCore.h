@@ -1,0 +1,76 @@
+#pragma once
+// TavoCore: the access point of the services layer. One lives on the boot scene's surviving
+// object; other code tests TavoCore::instance() before using any layer feature. This file holds
+// the configuration, the country lookup and the review prompt; the boot sequence (Start,
+// Initialize, Loading, consent) is added beside them.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/routine/Routine.h"
+#include "sdk/core/ConfigData.h"
+#include "sdk/core/LocationDetails.h"
+
+namespace svc {
+class ReviewService;
+}
+
+namespace TavoSdk {
+
+class TavoCore : public eng::Component {
+public:
+    /// The single live TavoCore of the running App, or nullptr (none created, or destroyed).
+    static TavoCore* instance();
+
+    int reviewStartLevel = 0;  ///< completed-level count of the first review request
+    int reviewLoopCount = 0;   ///< completions between later review requests; 0 = never again
+    bool manualLoading = false;
+    bool useTavoTracker = false;
+    /// Remote key of the ad pacing interval.
+    static constexpr const char* ads_interval = "ads_interval";
+    /// "Tavo/ConfigData", loaded when the component is created; null when the asset is missing.
+    std::shared_ptr<ConfigData> config_data;
+    /// Reply of the country lookup; empty until a lookup succeeds.
+    std::optional<LocationDetails> locationDetails;
+    bool gdpr_consent = false;
+
+    static constexpr const char* CONFIG_PATH = "Tavo/ConfigData";
+    static constexpr const char* LOCATION_PATH = "/data/reverse-geocode-client";
+
+    static void Describe(eng::Fields<TavoCore>& f) {
+        f("reviewStartLevel", &TavoCore::reviewStartLevel)("reviewLoopCount", &TavoCore::reviewLoopCount)(
+            "manualLoading", &TavoCore::manualLoading)("useTavoTracker", &TavoCore::useTavoTracker);
+    }
+
+    /// Registers the instance (a second TavoCore removes its own object), keeps the object across
+    /// scene loads, loads the configuration and takes the review service client.
+    void Awake() override;
+
+    /// The looked-up ISO 3166-1 alpha-2 code (upper case), or "ZZ" when none is known. A reply
+    /// code that is not two ASCII letters counts as unknown: it is sent with every tracker event.
+    std::string GetCountryCode() const;
+    /// The configuration asset; an empty one when "Tavo/ConfigData" could not be loaded.
+    const ConfigData& GetConfigData() const;
+    /// Start the in-app review flow in the background (a no-op without a review service).
+    void RequestStoreReview();
+
+    /// Country lookup: one GET to setting "hosts.reverseGeocode" + LOCATION_PATH, bounded by
+    /// setting "network.totalTimeoutSeconds" of wall-clock time (a hanging service would keep the
+    /// boot on its loading screen). Ends by itself in every case; awaited by the boot routine.
+    eng::Routine LoadLocation();
+
+private:
+    void AttachReviewService();
+    eng::Routine ShowReviewAndroid();
+
+    svc::ReviewService* review_ = nullptr;  // owned by the App's services
+    ConfigData emptyConfig_;
+};
+
+/// True for a two-letter ASCII code; the tracker sends nothing else as a location.
+bool IsCountryCode(const std::string& code);
+
+}  // namespace TavoSdk
