@@ -53,14 +53,3 @@ std::string TavoCore::GetCountryCode() const {
 }
 
 }  // namespace TavoSdk
-
-#ifndef STRAP_SDK_HAS_SERVICES
-// Until the services module is in the build: no review service.
-namespace TavoSdk {
-void TavoCore::AttachReviewService() {}
-void TavoCore::RequestStoreReview() {}
-eng::Routine TavoCore::ShowReviewAndroid() {
-    co_return;
-}
-}  // namespace TavoSdk
-#endif

@@ -21,11 +21,14 @@ struct SdkApp {
     eng::Platform* platform = nullptr;
     eng::Http* http = nullptr;
 
-    /// `overrides` are "dotted.key=value" settings layered over content/settings.json.
-    explicit SdkApp(std::vector<std::string> overrides = {}, bool withHttp = true) {
+    /// `overrides` are "dotted.key=value" settings layered over the content's settings.json;
+    /// `contentDir` "" is the repository's content folder.
+    explicit SdkApp(std::vector<std::string> overrides = {}, bool withHttp = true,
+                    std::string contentDir = "")
+        : t(eng::test::TestAppOptions{.contentDir = contentDir}) {
         eng::PlatformOptions o;
         o.dataDir = data.str();
-        o.contentDir = eng::test::SourceDir() + "/content";
+        o.contentDir = contentDir.empty() ? eng::test::SourceDir() + "/content" : contentDir;
         o.environmentSettings = "";
         o.overrides = std::move(overrides);
         platform = &t->SetService(std::make_shared<eng::Platform>(o));
