@@ -1,0 +1,45 @@
+#pragma once
+// GameManager: the level flow. Brings the managers up in order at start, loads the stored level
+// (drawing random levels from the fifth template on once the list is used up), records wins and
+// losses and holds the global game state.
+
+#include <memory>
+#include <vector>
+
+#include "game/core/GameState.h"
+#include "game/core/Level.h"
+#include "game/core/LevelList.h"
+#include "game/core/Singleton.h"
+
+class GameManager final : public Singleton<GameManager> {
+public:
+    eng::Asset<LevelList> levelList;
+    GameState gameState = GameState::play;
+    eng::Ref<Level> currentLevel;
+    std::vector<eng::Ref<eng::SceneObject>> environements;
+    bool isReady = false;
+
+    static void Describe(eng::Fields<GameManager>& f) {
+        f("levelList", &GameManager::levelList)("gameState", &GameManager::gameState)(
+            "currentLevel", &GameManager::currentLevel)("environements", &GameManager::environements)(
+            "isReady", &GameManager::isReady);
+    }
+
+    void Start() override;
+    void Update() override;
+
+    void Init();
+    /// Replace the level in the scene with the one chosen for the stored level number.
+    void LoadLevel(int level);
+    void Win();
+    void GameOver();
+
+    /// The list in use (RemoteManager may replace it with a reordered copy at start-up).
+    const LevelList* levels() const { return levelList.get(); }
+    /// Replace the level list (remote level order).
+    void SetLevelList(std::shared_ptr<LevelList> list) { levelList = eng::Asset<LevelList>(levelList.path(), std::move(list)); }
+
+private:
+    eng::Routine StartUp();
+    bool warnedShortList_ = false;
+};
