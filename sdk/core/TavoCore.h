@@ -48,7 +48,7 @@ public:
     static void Describe(eng::Fields<TavoCore>& f) {
         f("reviewStartLevel", &TavoCore::reviewStartLevel)("reviewLoopCount", &TavoCore::reviewLoopCount)(
             "manualLoading", &TavoCore::manualLoading)("useTavoTracker", &TavoCore::useTavoTracker);
-        f("loading", &TavoCore::loading);  // boot (TavoCoreBoot.cpp)
+        f("loading", &TavoCore::loading)("loadGameScene", &TavoCore::loadGameScene);  // boot (TavoCoreBoot.cpp)
     }
 
     /// Registers the instance (a second TavoCore removes its own object), keeps the object across
@@ -71,6 +71,8 @@ public:
     // ---- boot sequence, loading screen and consent (TavoCoreBoot.cpp) ----
     /// The loading text; its parent object is the loading screen (authored).
     eng::Ref<eng::Text> loading;
+    /// True: the boot ends by loading scene 1. The ad test scene sets it false to stay where it is.
+    bool loadGameScene = true;
     /// The consent panel, ad overlay and ad facade on this object (taken when the boot starts).
     eng::Ref<GDPRPanel> gdpr_panel;
     eng::Ref<OnAdPanel> on_ad_panel;

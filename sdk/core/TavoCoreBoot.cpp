@@ -62,7 +62,7 @@ eng::Routine TavoCore::Initialize() {
 
     if (!manualLoading) CloseLoadingScreen();
     Advertisements::ShowBanner();
-    app().LoadScene(1);
+    if (loadGameScene) app().LoadScene(1);
 }
 
 void TavoCore::CloseLoadingScreen() {
