@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
 #include "services/Dispatcher.h"
+#include "services/mediation/LocalMediation.h"
 
 namespace app {
 
@@ -46,6 +47,8 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         e.http = &app.AddSystem(std::make_unique<eng::Http>(ho));
     }
     app.AddSystem(std::make_unique<svc::Dispatcher>());
+    // The ad network stand-in, unless a test registered its own (a fake) first.
+    if (!app.GetService<svc::MediationSdk>()) svc::LocalMediation::Install(app);
     app.AddSystem(std::make_unique<eng::Physics>(app));
     if (e.window) {
         e.renderer = &app.AddSystem(std::make_unique<eng::Renderer>(app));
