@@ -86,17 +86,39 @@ int PrefConsent() {
 
 // ---------------------------------------------------------------- state
 
-bool& Advertisements::isRewardAvailable() { return State().isRewardAvailable; }
-bool& Advertisements::skipGdpr() { return State().skipGdpr; }
-bool& Advertisements::isBannerActive() { return State().isBannerActive; }
-double& Advertisements::lastAdShowTime() { return State().lastAdShowTime; }
-std::string& Advertisements::MediationSdkKey() { return State().MediationSdkKey; }
-std::string& Advertisements::InterstitialAdUnitId() { return State().InterstitialAdUnitId; }
-std::string& Advertisements::RewardedAdUnitId() { return State().RewardedAdUnitId; }
-std::string& Advertisements::BannerAdUnitId() { return State().BannerAdUnitId; }
-std::function<void()>& Advertisements::interstitialCallback() { return State().interstitialCallback; }
-std::function<void()>& Advertisements::OnRewardAddFinished() { return State().OnRewardAddFinished; }
-std::function<void()>& Advertisements::OnOpenRewardAd() { return State().OnOpenRewardAd; }
+bool& Advertisements::isRewardAvailable() {
+    return State().isRewardAvailable;
+}
+bool& Advertisements::skipGdpr() {
+    return State().skipGdpr;
+}
+bool& Advertisements::isBannerActive() {
+    return State().isBannerActive;
+}
+double& Advertisements::lastAdShowTime() {
+    return State().lastAdShowTime;
+}
+std::string& Advertisements::MediationSdkKey() {
+    return State().MediationSdkKey;
+}
+std::string& Advertisements::InterstitialAdUnitId() {
+    return State().InterstitialAdUnitId;
+}
+std::string& Advertisements::RewardedAdUnitId() {
+    return State().RewardedAdUnitId;
+}
+std::string& Advertisements::BannerAdUnitId() {
+    return State().BannerAdUnitId;
+}
+std::function<void()>& Advertisements::interstitialCallback() {
+    return State().interstitialCallback;
+}
+std::function<void()>& Advertisements::OnRewardAddFinished() {
+    return State().OnRewardAddFinished;
+}
+std::function<void()>& Advertisements::OnOpenRewardAd() {
+    return State().OnOpenRewardAd;
+}
 
 Advertisements* Advertisements::Current() {
     eng::App* app = eng::App::TryCurrent();
@@ -397,7 +419,8 @@ void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<
     }
     Analytics::LogAnalyticsEvent("rw_unavailable");
     bool shown = false;
-    if (TavoCore::instance()) shown = TavoAdsCore::ShowRewarded(std::move(onOpenCallback), std::move(onFinishCallback));
+    if (TavoCore::instance())
+        shown = TavoAdsCore::ShowRewarded(std::move(onOpenCallback), std::move(onFinishCallback));
     // Nothing from either source: a short notice, so that the player's tap is not silently lost.
     if (!shown)
         if (auto* ads = Current()) ads->ShowNoAdNotice();
@@ -406,7 +429,8 @@ void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<
 void Advertisements::OnRewardedAdLoadedEvent(const svc::AdInfo&) {}
 
 void Advertisements::OnRewardedAdFailedEvent(const svc::AdInfo&) {
-    if (auto* ads = Current(); ads && ads->object().activeInHierarchy()) ads->StartRoutine(ads->DelayedReward(3));
+    if (auto* ads = Current(); ads && ads->object().activeInHierarchy())
+        ads->StartRoutine(ads->DelayedReward(3));
 }
 
 void Advertisements::OnRewardedAdFailedToDisplayEvent(const svc::AdInfo&) {

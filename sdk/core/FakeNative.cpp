@@ -17,8 +17,8 @@ void FakeNative::CheckAnswer() {
     if (p && p->prefs.GetInt(NATIVE_ANSWERED, 0) == 1) state = FakeNativeState::Skip;
 }
 
-void FakeNative::ShowPanel(const std::string& headerText, const std::string& bodyText, const std::string& consent,
-                           const std::string& notConsent) {
+void FakeNative::ShowPanel(const std::string& headerText, const std::string& bodyText,
+                           const std::string& consent, const std::string& notConsent) {
     if (state != FakeNativeState::Wait) return;
     if (auto* t = header.get())
         t->text = "\"" + headerText +

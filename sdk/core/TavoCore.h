@@ -48,7 +48,8 @@ public:
     static void Describe(eng::Fields<TavoCore>& f) {
         f("reviewStartLevel", &TavoCore::reviewStartLevel)("reviewLoopCount", &TavoCore::reviewLoopCount)(
             "manualLoading", &TavoCore::manualLoading)("useTavoTracker", &TavoCore::useTavoTracker);
-        f("loading", &TavoCore::loading)("loadGameScene", &TavoCore::loadGameScene);  // boot (TavoCoreBoot.cpp)
+        f("loading", &TavoCore::loading)("loadGameScene",
+                                         &TavoCore::loadGameScene);  // boot (TavoCoreBoot.cpp)
     }
 
     /// Registers the instance (a second TavoCore removes its own object), keeps the object across

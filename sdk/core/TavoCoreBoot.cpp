@@ -56,7 +56,8 @@ eng::Routine TavoCore::Initialize() {
     co_await eng::Until([] { return Analytics::servicesReady(); });
     const double start = app().time.time;
 
-    co_await eng::Until([this, start] { return Analytics::isRemoteDataReady() || app().time.time - start >= 3.0; });
+    co_await eng::Until(
+        [this, start] { return Analytics::isRemoteDataReady() || app().time.time - start >= 3.0; });
 
     if (useTavoTracker) co_await eng::Until([] { return EventTracker::ConfigApplied(); });
 

@@ -19,28 +19,35 @@ using eng::Json;
 
 Json Rect(std::array<float, 2> anchorMin, std::array<float, 2> anchorMax, std::array<float, 2> pos,
           std::array<float, 2> size, std::array<float, 2> pivot = {0.5f, 0.5f}) {
-    return Json{{"anchorMin", anchorMin}, {"anchorMax", anchorMax}, {"pivot", pivot},
-                {"anchoredPosition", pos}, {"sizeDelta", size}};
+    return Json{{"anchorMin", anchorMin},
+                {"anchorMax", anchorMax},
+                {"pivot", pivot},
+                {"anchoredPosition", pos},
+                {"sizeDelta", size}};
 }
 Json Fill() {
     return Rect({0, 0}, {1, 1}, {0, 0}, {0, 0});
 }
 Json Node(const std::string& name, Json rect, Json components, Json children = Json::array()) {
-    return Json{{"name", name}, {"rect", std::move(rect)}, {"components", std::move(components)},
+    return Json{{"name", name},
+                {"rect", std::move(rect)},
+                {"components", std::move(components)},
                 {"children", std::move(children)}};
 }
 Json ImageC(const std::string& color, bool raycast = true) {
     return Json{{"type", "Image"}, {"color", color}, {"raycastTarget", raycast}};
 }
-Json TextC(const std::string& text, float size, const std::string& color, const std::string& align = "MiddleCenter") {
-    return Json{{"type", "Text"}, {"text", text}, {"fontSize", size}, {"alignment", align}, {"color", color},
-                {"raycastTarget", false}};
+Json TextC(const std::string& text, float size, const std::string& color,
+           const std::string& align = "MiddleCenter") {
+    return Json{{"type", "Text"},     {"text", text},   {"fontSize", size},
+                {"alignment", align}, {"color", color}, {"raycastTarget", false}};
 }
 Json ShadowC(float alpha, float dy) {
     return Json{{"type", "Shadow"}, {"effectColor", {0, 0, 0, alpha}}, {"effectDistance", {0, dy}}};
 }
 Json CanvasRoot(const std::string& name, int order, Json children) {
-    return Json{{"name", name}, {"rect", Json::object()},
+    return Json{{"name", name},
+                {"rect", Json::object()},
                 {"components", Json::array({Json{{"type", "Canvas"}, {"sortingOrder", order}}})},
                 {"children", std::move(children)}};
 }
@@ -50,8 +57,8 @@ double Sane(const eng::Settings& s, const char* key, double fallback, double lo,
     if (!std::isfinite(v) || v < lo || v > hi) {
         double fixed = std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "LocalMediation: services.mediation.%s = %g is out of range; using %g", key,
-                      v, fixed);
+        std::snprintf(buf, sizeof buf, "LocalMediation: services.mediation.%s = %g is out of range; using %g",
+                      key, v, fixed);
         log.Warning(buf);
         return fixed;
     }
@@ -222,7 +229,8 @@ void LocalMediation::BuildAdView(bool isRewarded) {
         "Card", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {880, 1180}),
         Json::array({ImageC("#FFFFFF"), ShadowC(0.45f, -14)}),
         Json::array({
-            Node("Hero", Rect({0, 1}, {1, 1}, {0, 0}, {0, 620}, {0.5f, 1}), Json::array({ImageC(accent, false)}),
+            Node("Hero", Rect({0, 1}, {1, 1}, {0, 0}, {0, 620}, {0.5f, 1}),
+                 Json::array({ImageC(accent, false)}),
                  Json::array({Node("Title", Fill(), Json::array({TextC("Test ad", 150, "#FFFFFF")})),
                               Node("Tag", Rect({0, 0}, {1, 0}, {0, 60}, {0, 70}, {0.5f, 0}),
                                    Json::array({TextC(isRewarded ? "REWARDED VIDEO" : "INTERSTITIAL", 44,
@@ -230,8 +238,9 @@ void LocalMediation::BuildAdView(bool isRewarded) {
             Node("Network", Rect({0, 1}, {1, 1}, {0, -680}, {-80, 80}, {0.5f, 1}),
                  Json::array({TextC(settings_.networkName, 56, "#1B2340")})),
             Node("Info", Rect({0, 1}, {1, 1}, {0, -780}, {-120, 120}, {0.5f, 1}),
-                 Json::array({TextC("This is a local test ad. Nothing is installed and no money changes hands.",
-                                    38, "#6B7390")})),
+                 Json::array(
+                     {TextC("This is a local test ad. Nothing is installed and no money changes hands.", 38,
+                            "#6B7390")})),
             Node("Install", Rect({0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 150}, {0.5f, 0}),
                  Json::array({ImageC(accent), ShadowC(0.3f, -8), Json{{"type", "Button"}}}),
                  Json::array({Node("Label", Fill(), Json::array({TextC("Learn more", 64, "#FFFFFF")}))})),
@@ -239,12 +248,17 @@ void LocalMediation::BuildAdView(bool isRewarded) {
     Json children = Json::array({
         Node("Backdrop", Fill(), Json::array({ImageC("#141A30F2")})),
         card,
-        Node("Countdown", Rect({1, 1}, {1, 1}, {-70, -70}, isRewarded ? std::array<float, 2>{420, 90} : std::array<float, 2>{110, 110}, {1, 1}),
+        Node("Countdown",
+             Rect({1, 1}, {1, 1}, {-70, -70},
+                  isRewarded ? std::array<float, 2>{420, 90} : std::array<float, 2>{110, 110}, {1, 1}),
              Json::array({ImageC("#00000066", false)}),
              Json::array({Node("Text", Fill(), Json::array({TextC("", 52, "#FFFFFF")}))})),
-        Node("Close", Rect({1, 1}, {1, 1}, {-70, isRewarded ? -180.0f : -70.0f}, {isRewarded ? 220.0f : 110.0f, 110}, {1, 1}),
+        Node("Close",
+             Rect({1, 1}, {1, 1}, {-70, isRewarded ? -180.0f : -70.0f}, {isRewarded ? 220.0f : 110.0f, 110},
+                  {1, 1}),
              Json::array({ImageC("#FFFFFF"), ShadowC(0.35f, -6), Json{{"type", "Button"}}}),
-             Json::array({Node("Label", Fill(), Json::array({TextC(isRewarded ? "Skip" : "X", 52, "#1B2340")}))})),
+             Json::array(
+                 {Node("Label", Fill(), Json::array({TextC(isRewarded ? "Skip" : "X", 52, "#1B2340")}))})),
     });
     if (isRewarded)
         children.push_back(Node("Progress", Rect({0, 0}, {1, 0}, {0, 0}, {0, 24}, {0.5f, 0}),
@@ -256,9 +270,9 @@ void LocalMediation::BuildAdView(bool isRewarded) {
                                                                     {"imageType", "Filled"},
                                                                     {"fillMethod", "Horizontal"},
                                                                     {"fillAmount", 0}}}))})));
-    eng::SceneObject* view =
-        app_.InstantiateJson(CanvasRoot(isRewarded ? "Test Rewarded Ad" : "Test Interstitial Ad", kAdOrder, children),
-                             nullptr, "LocalMediation ad view");
+    eng::SceneObject* view = app_.InstantiateJson(
+        CanvasRoot(isRewarded ? "Test Rewarded Ad" : "Test Interstitial Ad", kAdOrder, children), nullptr,
+        "LocalMediation ad view");
     if (!view) return;
     app_.DontDestroyOnLoad(*view);
     adView_ = view;
@@ -302,8 +316,9 @@ void LocalMediation::CreateBanner(const std::string& adUnitId, BannerPosition) {
 void LocalMediation::SetBannerBackgroundColor(const std::string&, eng::Color color) {
     bannerColor_ = color;
     if (auto* b = banner_.get())
-        if (auto* img = b->transform().Find("Strip") ? b->transform().Find("Strip")->object().GetComponent<eng::Image>()
-                                                      : nullptr)
+        if (auto* img = b->transform().Find("Strip")
+                            ? b->transform().Find("Strip")->object().GetComponent<eng::Image>()
+                            : nullptr)
             img->color = color;
 }
 
@@ -329,17 +344,18 @@ void LocalMediation::BuildBanner() {
     auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
     std::snprintf(color, sizeof color, "#%02X%02X%02X%02X", byte(bannerColor_.r), byte(bannerColor_.g),
                   byte(bannerColor_.b), byte(bannerColor_.a));
-    Json strip = Node("Strip", Rect({0, 0}, {1, 0}, {0, 0}, {0, 160}, {0.5f, 0}),
-                      Json::array({ImageC(color), ShadowC(0.18f, 6)}),
-                      Json::array({
-                          Node("Badge", Rect({0, 0.5f}, {0, 0.5f}, {40, 0}, {96, 56}, {0, 0.5f}),
-                               Json::array({ImageC("#FFB400", false)}),
-                               Json::array({Node("Text", Fill(), Json::array({TextC("AD", 34, "#FFFFFF")}))})),
-                          Node("Text", Rect({0, 0}, {1, 1}, {60, 0}, {-260, 0}),
-                               Json::array({TextC("Test banner  \xC2\xB7  " + settings_.networkName, 42, "#1B2340")})),
-                      }));
-    eng::SceneObject* view =
-        app_.InstantiateJson(CanvasRoot("Test Banner", kBannerOrder, Json::array({strip})), nullptr, "LocalMediation banner");
+    Json strip =
+        Node("Strip", Rect({0, 0}, {1, 0}, {0, 0}, {0, 160}, {0.5f, 0}),
+             Json::array({ImageC(color), ShadowC(0.18f, 6)}),
+             Json::array({
+                 Node("Badge", Rect({0, 0.5f}, {0, 0.5f}, {40, 0}, {96, 56}, {0, 0.5f}),
+                      Json::array({ImageC("#FFB400", false)}),
+                      Json::array({Node("Text", Fill(), Json::array({TextC("AD", 34, "#FFFFFF")}))})),
+                 Node("Text", Rect({0, 0}, {1, 1}, {60, 0}, {-260, 0}),
+                      Json::array({TextC("Test banner  \xC2\xB7  " + settings_.networkName, 42, "#1B2340")})),
+             }));
+    eng::SceneObject* view = app_.InstantiateJson(
+        CanvasRoot("Test Banner", kBannerOrder, Json::array({strip})), nullptr, "LocalMediation banner");
     if (!view) return;
     app_.DontDestroyOnLoad(*view);
     banner_ = view;
@@ -359,22 +375,25 @@ void LocalMediation::ShowMediationDebugger() {
                   "Load latency: %.2f s\nInterstitial: %s\nRewarded: %s\nBanner: %s",
                   sdkKey_.empty() ? "(none)" : "set", initialized_ ? "yes" : "no", consent_ ? "yes" : "no",
                   std::string(ToString(settings_.consentDialogState)).c_str(), settings_.fillRate,
-                  settings_.loadLatencySeconds, inter_.ready ? "ready" : (inter_.loading ? "loading" : "empty"),
+                  settings_.loadLatencySeconds,
+                  inter_.ready ? "ready" : (inter_.loading ? "loading" : "empty"),
                   reward_.ready ? "ready" : (reward_.loading ? "loading" : "empty"),
                   bannerCreated_ ? (bannerVisible_ ? "shown" : "hidden") : "not created");
-    Json panel = Node("Panel", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 1000}),
-                      Json::array({ImageC("#1B2340F0"), ShadowC(0.4f, -10)}),
-                      Json::array({
-                          Node("Title", Rect({0, 1}, {1, 1}, {0, -40}, {-80, 100}, {0.5f, 1}),
-                               Json::array({TextC("Mediation debugger", 64, "#FFFFFF")})),
-                          Node("Body", Rect({0, 0}, {1, 1}, {0, -40}, {-120, -300}),
-                               Json::array({TextC(lines, 42, "#DDE3F5", "UpperLeft")})),
-                          Node("Close", Rect({0.5f, 0}, {0.5f, 0}, {0, 50}, {400, 120}, {0.5f, 0}),
-                               Json::array({ImageC("#FF9F1C"), Json{{"type", "Button"}}}),
-                               Json::array({Node("Label", Fill(), Json::array({TextC("Close", 56, "#FFFFFF")}))})),
-                      }));
-    eng::SceneObject* view = app_.InstantiateJson(CanvasRoot("Mediation Debugger", kAdOrder + 1, Json::array({panel})),
-                                                  nullptr, "LocalMediation debugger");
+    Json panel =
+        Node("Panel", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 1000}),
+             Json::array({ImageC("#1B2340F0"), ShadowC(0.4f, -10)}),
+             Json::array({
+                 Node("Title", Rect({0, 1}, {1, 1}, {0, -40}, {-80, 100}, {0.5f, 1}),
+                      Json::array({TextC("Mediation debugger", 64, "#FFFFFF")})),
+                 Node("Body", Rect({0, 0}, {1, 1}, {0, -40}, {-120, -300}),
+                      Json::array({TextC(lines, 42, "#DDE3F5", "UpperLeft")})),
+                 Node("Close", Rect({0.5f, 0}, {0.5f, 0}, {0, 50}, {400, 120}, {0.5f, 0}),
+                      Json::array({ImageC("#FF9F1C"), Json{{"type", "Button"}}}),
+                      Json::array({Node("Label", Fill(), Json::array({TextC("Close", 56, "#FFFFFF")}))})),
+             }));
+    eng::SceneObject* view =
+        app_.InstantiateJson(CanvasRoot("Mediation Debugger", kAdOrder + 1, Json::array({panel})), nullptr,
+                             "LocalMediation debugger");
     if (!view) return;
     app_.DontDestroyOnLoad(*view);
     debugger_ = view;

@@ -27,11 +27,11 @@ class SceneObject;
 namespace svc {
 
 struct LocalMediationSettings {
-    double fillRate = 1;                ///< chance that a load fills, 0..1
-    double loadLatencySeconds = 0.5;    ///< real time from a load to its result
-    double initDelaySeconds = 0.5;      ///< real time from InitializeSdk to `initialized`
+    double fillRate = 1;              ///< chance that a load fills, 0..1
+    double loadLatencySeconds = 0.5;  ///< real time from a load to its result
+    double initDelaySeconds = 0.5;    ///< real time from InitializeSdk to `initialized`
     double revenuePerImpression = 0.0012;
-    double rewardedSeconds = 5;         ///< a rewarded ad must play this long to pay
+    double rewardedSeconds = 5;           ///< a rewarded ad must play this long to pay
     double interstitialCloseSeconds = 3;  ///< the close button appears after this long
     ConsentDialogState consentDialogState = ConsentDialogState::Applies;
     std::string networkName = "Local Test Network";

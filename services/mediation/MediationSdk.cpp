@@ -4,9 +4,12 @@ namespace svc {
 
 std::string_view ToString(ConsentDialogState s) {
     switch (s) {
-        case ConsentDialogState::Applies: return "applies";
-        case ConsentDialogState::DoesNotApply: return "does_not_apply";
-        case ConsentDialogState::NotDetermined: return "not_determined";
+        case ConsentDialogState::Applies:
+            return "applies";
+        case ConsentDialogState::DoesNotApply:
+            return "does_not_apply";
+        case ConsentDialogState::NotDetermined:
+            return "not_determined";
     }
     return "not_determined";
 }

@@ -34,8 +34,8 @@ struct SdkConfiguration {
 struct AdInfo {
     std::string adUnitId;
     std::string networkName;
-    double revenue = 0;     ///< this impression's revenue (revenue-paid notifications)
-    int errorCode = 0;      ///< failures
+    double revenue = 0;  ///< this impression's revenue (revenue-paid notifications)
+    int errorCode = 0;   ///< failures
     std::string errorMessage;
 };
 
