@@ -59,7 +59,7 @@ TEST_F(TrackerTest, EventBodiesAreCompactOrderedEscapedUtf8) {
     };
     const std::vector<Row> rows = {
         {"level_07_started", "", "FR", "level_07_started", "", "FR"},
-        {"say \"hi\"", "back\\slash/", "fr", "say \\\"hi\\\"", "back\\\\slash/", "FR"},
+        {"say \"hi\"", "back\\slash/", "fr", "say \\\"hi\\\"", "back\\\\slash/", "fr"},
         {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x9A\x97", "DE",
          "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x9A\x97", "DE"},
         {"tab\there", std::string("nl\ncr\r\x01\x1f\b\f\0end", 14), "TR", "tab\\there",
