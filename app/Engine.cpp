@@ -4,6 +4,7 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/net/Http.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -45,6 +46,7 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         e.http = &app.AddSystem(std::make_unique<eng::Http>(ho));
     }
     app.AddSystem(std::make_unique<svc::Dispatcher>());
+    app.AddSystem(std::make_unique<eng::Physics>(app));
     if (e.window) {
         e.renderer = &app.AddSystem(std::make_unique<eng::Renderer>(app));
         eng::Renderer* r = e.renderer;

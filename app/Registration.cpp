@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Registry.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
 
@@ -11,6 +12,7 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterRenderComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
+    eng::RegisterPhysicsComponents(r);
 }
 
 }  // namespace app

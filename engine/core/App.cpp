@@ -110,7 +110,7 @@ void App::Unregister(Component& c) {
 void App::Destroy(SceneObject* obj) {
     if (!obj || !obj->IsAlive() || obj->destroyRequested_) return;
     obj->destroyRequested_ = true;
-    destroyQueue_.push_back(obj);
+    destroyQueue_.emplace_back(obj);
 }
 
 void App::Destroy(Component* comp) {
@@ -119,7 +119,7 @@ void App::Destroy(Component* comp) {
         LogError("Destroy: a Transform cannot be removed; destroy its object instead");
         return;
     }
-    componentDestroyQueue_.push_back(comp);
+    componentDestroyQueue_.emplace_back(comp);
 }
 
 void App::DontDestroyOnLoad(SceneObject& obj) {
@@ -200,8 +200,9 @@ void App::FlushDestroys() {
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : comps) {
-            if (!c->IsAlive() || c->destroyed_) continue;
+        for (auto& ref : comps) {
+            Component* c = ref.get();
+            if (!c || c->destroyed_) continue;
             SceneObject& o = *c->owner_;
             routines.StopAll(c);
             if (c->enableSent_) {
@@ -219,8 +220,7 @@ void App::FlushDestroys() {
         }
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
-        std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
-        for (auto& r : refs)
+        for (auto& r : objs)
             if (r) DestroyNow(*r);
     }
 }
@@ -333,14 +333,23 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
     Json merged;
     const Json* n = &node;
     bool templateRoot = depth == 0;
+    bool pushedTemplate = false;
     if (node.contains("template") && node["template"].is_string()) {
         std::string path = node["template"];
+        // Depth alone does not stop a template that includes itself twice: that grows as 2^depth.
+        if (std::find(templateStack_.begin(), templateStack_.end(), path) != templateStack_.end()) {
+            log.Error("Template \"" + path + "\" includes itself (at " + (where.empty() ? "top" : where) +
+                      ")");
+            return nullptr;
+        }
         auto tmpl = assets.Load<Template>(path);
         if (tmpl) {
             merged = tmpl->json;
             MergeNode(merged, node);
             n = &merged;
             templateRoot = true;
+            templateStack_.push_back(path);
+            pushedTemplate = true;
         }
     }
     std::string name = n->value("name", std::string("Object"));
@@ -401,6 +410,7 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
     if (obj.activeInHierarchy_ != (obj.active_ && (!parent || parent->object().activeInHierarchy()))) {
         obj.activeInHierarchy_ = obj.active_ && (!parent || parent->object().activeInHierarchy());
     }
+    if (pushedTemplate) templateStack_.pop_back();
     return &obj;
 }
 
@@ -450,7 +460,10 @@ SceneObject* App::InstantiateJson(const Json& node, Transform* parent, const std
 }
 
 SceneObject* App::Instantiate(const Template& tmpl, Transform* parent) {
-    return InstantiateJson(tmpl.json, parent, tmpl.path);
+    templateStack_.push_back(tmpl.path);
+    SceneObject* obj = InstantiateJson(tmpl.json, parent, tmpl.path);
+    templateStack_.pop_back();
+    return obj;
 }
 
 SceneObject* App::Instantiate(const std::string& templatePath, Transform* parent) {
@@ -487,6 +500,12 @@ void App::LoadScene(int index) {
 }
 
 bool App::LoadSceneNow(int index) {
+    if (inFrame_) {
+        // Tearing the scene down here would free the component or routine that called us.
+        log.Error("LoadSceneNow called during a frame; the scene loads at the end of it (use LoadScene)");
+        LoadScene(index);
+        return SceneFile(*this, index).has_value();
+    }
     auto file = SceneFile(*this, index);
     if (!file) {
         log.Error("Scene " + std::to_string(index) + " is not listed in scenes/index.json");
@@ -640,7 +659,9 @@ void App::RunFrame(double realDelta) {
     if (pendingScene_) {
         int idx = *pendingScene_;
         pendingScene_.reset();
+        inFrame_ = false;  // every pass is over: loading now is safe
         LoadSceneNow(idx);
+        inFrame_ = true;
     }
     if (liveNulls_ > 64 && liveNulls_ * 4 > live_.size()) {
         size_t w = 0;

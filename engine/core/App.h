@@ -203,8 +203,9 @@ private:
     std::vector<Transform*> roots_;
     std::vector<Component*> live_;  // creation order; nullptr where destroyed
     std::vector<Component*> pendingStart_;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Weak: a queued target can be freed before the flush (its subtree went first, or a scene load).
+    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<std::pair<bool, bool>> hookQueue_;  // (isFocus, value)
     std::vector<std::string> layerNames_;
     std::vector<std::unique_ptr<System>> systems_;
@@ -212,7 +213,8 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::optional<int> pendingScene_;
     int sceneIndex_ = -1;
-    int awakeSuspended_ = 0;  // >0 while a template is being built
+    int awakeSuspended_ = 0;                  // >0 while a template is being built
+    std::vector<std::string> templateStack_;  // template files being built, outermost first
     double fixedAccumulator_ = 0;
     bool inFrame_ = false;
     bool quitRequested_ = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -150,10 +151,14 @@ void ReadFields(const Json& j, T& obj, LoadContext& ctx) {
         ctx.Warn("expected an object");
         return;
     }
+    const std::string where = ctx.where;
     for (auto& f : DescriptionOf<T>().list) {
         auto it = j.find(f.name);
-        if (it != j.end()) f.read(&obj, *it, ctx);
+        if (it == j.end()) continue;
+        ctx.where = where + "." + f.name;  // log lines name the field: "Level/Belt1 Belt.ropes"
+        f.read(&obj, *it, ctx);
     }
+    ctx.where = where;
 }
 
 /// Every described field, in declaration order.
@@ -202,7 +207,18 @@ template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v<V, bool>>> {
     static void Read(const Json& j, V& v, LoadContext& ctx) {
         if (j.is_number()) {
-            v = j.get<V>();
+            if constexpr (std::is_integral_v<V>) {
+                // A cast of an out-of-range value is undefined; refuse it instead.
+                const double d = j.get<double>();
+                if (!(d >= static_cast<double>(std::numeric_limits<V>::lowest()) &&
+                      d < static_cast<double>(std::numeric_limits<V>::max()) + 1.0)) {
+                    ctx.Warn("number out of range");
+                    return;
+                }
+                v = j.is_number_float() ? static_cast<V>(d) : j.get<V>();
+            } else {
+                v = j.get<V>();
+            }
         } else if (j.is_boolean()) {
             v = static_cast<V>(j.get<bool>());
         } else {

@@ -10,7 +10,7 @@ Paths::Paths(PathsOptions options) : options_(std::move(options)) {
     while (options_.dataDir.size() > 1 && options_.dataDir.back() == '/') options_.dataDir.pop_back();
     while (options_.contentDir.size() > 1 && options_.contentDir.back() == '/')
         options_.contentDir.pop_back();
-    if (options_.contentDir.empty()) options_.contentDir = ".";
+    if (options_.contentDir.empty()) options_.contentDir.assign(1, '.');
 }
 
 const std::string& Paths::PersistentDir() const {

@@ -15,7 +15,8 @@ constexpr double kTimeEpsilon = 1e-7;
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
-    if (p.continuation) return p.continuation;
+    // A stopped routine never resumes, not even the caller of a nested one.
+    if (p.continuation && !(p.entry && p.entry->stopRequested)) return p.continuation;
     if (p.entry) p.entry->finished = true;
     return std::noop_coroutine();
 }
@@ -56,8 +57,9 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
         bool game = kind == WaitKind::GameTime;
         double now = game ? t.time : t.unscaledTime;
         double carry = game ? e->carryGame : e->carryReal;
-        // Chain from the previous deadline when it fell within this frame's step.
-        double base = (e->carryFrame == t.frameCount && carry >= 0) ? carry : now;
+        int64_t carryFrame = game ? e->carryFrameGame : e->carryFrameReal;
+        // Chain from the previous deadline of the same clock when it fell within this frame's step.
+        double base = (carryFrame == t.frameCount && carry >= 0) ? carry : now;
         e->deadline = base + (seconds > 0 ? seconds : 0);
     }
     if (kind == WaitKind::Until) e->until = std::move(until);
@@ -157,7 +159,7 @@ void RoutineScheduler::Tick() {
                 if (now + kTimeEpsilon >= e.deadline) {
                     ready = true;
                     (game ? e.carryGame : e.carryReal) = e.deadline;
-                    e.carryFrame = frame;
+                    (game ? e.carryFrameGame : e.carryFrameReal) = frame;
                 }
                 break;
             }

@@ -95,7 +95,7 @@ struct RoutineEntry {
     int64_t frameSet = -1;  // frame in which the wait began
     // Carry-over: the deadline of the last completed time wait, per clock, while still current.
     double carryGame = -1, carryReal = -1;
-    int64_t carryFrame = -1;
+    int64_t carryFrameGame = -1, carryFrameReal = -1;
     bool running = false;
     bool finished = false;
     bool stopRequested = false;

@@ -451,9 +451,10 @@ TweenDriver LerpDriver(Get get, Set set, V to, const bool* relative) {
         if (*relative) s->to = s->from + s->to;
     };
     d.apply = [s, set](float e, int loop) {
-        V delta = s->to - s->from;
-        V a = s->from + delta * static_cast<float>(loop);
-        set(a + delta * e);
+        // from * (1 - e) + to * e is exact at both ends (from + (to - from) * e is not).
+        V v = s->from * (1 - e) + s->to * e;
+        if (loop != 0) v = v + (s->to - s->from) * static_cast<float>(loop);
+        set(v);
     };
     return d;
 }
@@ -607,8 +608,9 @@ TweenHandle Tweens::FillImpl(Fillable& f, const Object& guard, float to, float d
 TweenHandle Tweens::Float(float from, float to, float duration, std::function<void(float)> onValue) {
     TweenDriver d;
     d.apply = [from, to, onValue = std::move(onValue)](float e, int loop) {
-        float delta = to - from;
-        if (onValue) onValue(from + delta * static_cast<float>(loop) + delta * e);
+        float v = from * (1 - e) + to * e;
+        if (loop != 0) v += (to - from) * static_cast<float>(loop);
+        if (onValue) onValue(v);
     };
     return Add(duration, std::move(d), nullptr);
 }
@@ -616,8 +618,9 @@ TweenHandle Tweens::Float(float from, float to, float duration, std::function<vo
 TweenHandle Tweens::Double(double from, double to, float duration, std::function<void(double)> onValue) {
     TweenDriver d;
     d.apply = [from, to, onValue = std::move(onValue)](float e, int loop) {
-        double delta = to - from;
-        if (onValue) onValue(from + delta * loop + delta * static_cast<double>(e));
+        double v = from * (1 - static_cast<double>(e)) + to * static_cast<double>(e);
+        if (loop != 0) v += (to - from) * loop;
+        if (onValue) onValue(v);
     };
     return Add(duration, std::move(d), nullptr);
 }

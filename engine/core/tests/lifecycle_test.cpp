@@ -1,0 +1,376 @@
+// Component lifecycle, active hierarchy, deferred destruction and scene loading.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/testkit/TestKit.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+/// Hook calls of every Probe, "Name:Hook", in the order they happened.
+struct Journal {
+    std::vector<std::string> lines;
+    std::vector<std::string> Take() { return std::exchange(lines, {}); }
+};
+
+class Probe : public eng::Component {
+public:
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void OnApplicationPause(bool p) override { Note(p ? "Pause(true)" : "Pause(false)"); }
+    void OnApplicationFocus(bool f) override { Note(f ? "Focus(true)" : "Focus(false)"); }
+
+    std::function<void(Probe&)> onUpdate;
+
+private:
+    void Note(const char* hook) { app().Service<Journal>().lines.push_back(name() + ":" + hook); }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    eng::test::TestApp t;
+    eng::App& app = t.app();
+    Journal& journal = app.Service<Journal>();
+
+    Probe& Spawn(const std::string& name, eng::Transform* parent = nullptr) {
+        return app.CreateObject(name, parent).AddComponent<Probe>();
+    }
+};
+
+TEST_F(LifecycleTest, HooksRunInDocumentedOrder) {
+    Probe& p = Spawn("A");
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Awake", "A:OnEnable"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Start", "A:Update", "A:LateUpdate"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate"));
+
+    p.SetEnabled(false);
+    EXPECT_THAT(journal.Take(), ElementsAre("A:OnDisable"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(), IsEmpty());
+    p.SetEnabled(true);
+    EXPECT_THAT(journal.Take(), ElementsAre("A:OnEnable"));  // no second Awake or Start
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate"));
+
+    app.Destroy(&p.object());
+    EXPECT_THAT(journal.Take(), IsEmpty());
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate", "A:OnDisable", "A:OnDestroy"));
+}
+
+TEST_F(LifecycleTest, StartWaitsUntilTheComponentIsFirstEnabled) {
+    Probe& p = Spawn("A");
+    p.SetEnabled(false);
+    journal.Take();
+    t.Frames(2);
+    EXPECT_THAT(journal.Take(), IsEmpty());
+    p.SetEnabled(true);
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:OnEnable", "A:Start", "A:Update", "A:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, ObjectsCreatedDuringUpdateStartNextFrame) {
+    Probe& spawner = Spawn("Spawner");
+    t.Frame();
+    spawner.onUpdate = [this](Probe& self) {
+        Spawn("Child");
+        self.onUpdate = nullptr;
+    };
+    journal.Take();
+    t.Frame();
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("Spawner:Update", "Child:Awake", "Child:OnEnable", "Spawner:LateUpdate"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("Child:Start", "Spawner:Update", "Child:Update",
+                                            "Spawner:LateUpdate", "Child:LateUpdate"));
+}
+
+// Every phase of one frame, in the order App.h lists them.
+TEST_F(LifecycleTest, FramePhasesRunInOrder) {
+    struct Recorder : eng::System {
+        Journal* j;
+        explicit Recorder(Journal* jj) : j(jj) {}
+        void BeginFrame() override { j->lines.push_back("BeginFrame"); }
+        void FixedStep(float) override { j->lines.push_back("FixedStep"); }
+        void Render() override { j->lines.push_back("Render"); }
+        void EndFrame() override { j->lines.push_back("EndFrame"); }
+    };
+    app.AddSystem(std::make_unique<Recorder>(&journal));
+    app.time.fixedDeltaTime = 1.0f / 60.0f;  // exactly one fixed step per frame
+    Probe& p = Spawn("A");
+    t.Frame();  // Start happens here
+    p.StartRoutine([](Journal& j) -> eng::Routine {
+        co_await eng::NextFrame();
+        j.lines.push_back("routine");
+        co_await eng::EndOfFrame();
+        j.lines.push_back("endOfFrame");
+    }(journal));
+    app.tweens.DelayedCall(
+        0.001f, [this] { journal.lines.push_back("tween"); }, false);
+    app.SendPause(true);
+    p.onUpdate = [this](Probe& self) {
+        app.Destroy(&self.object());
+        self.onUpdate = nullptr;
+    };
+    journal.Take();
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("BeginFrame", "A:Pause(true)", "FixedStep", "A:Update", "routine",
+                                            "tween", "A:LateUpdate", "Render", "endOfFrame", "A:OnDisable",
+                                            "A:OnDestroy", "EndFrame"));
+}
+
+TEST_F(LifecycleTest, PauseAndFocusReachOnlyActiveEnabledComponents) {
+    Spawn("On");
+    Spawn("Off").SetEnabled(false);
+    Probe& hidden = Spawn("Hidden");
+    hidden.object().SetActive(false);
+    journal.Take();
+    app.SendFocus(false);
+    app.SendPause(true);
+    EXPECT_THAT(journal.Take(), IsEmpty()) << "delivered in the frame, not at once";
+    t.Frame();
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("On:Focus(false)", "On:Pause(true)", "On:Start", "On:Update", "On:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtree) {
+    Probe& parent = Spawn("P");
+    Probe& child = Spawn("C", &parent.transform());
+    t.Frame();
+    journal.Take();
+
+    parent.object().SetActive(false);
+    EXPECT_THAT(journal.Take(), ElementsAre("P:OnDisable", "C:OnDisable"));
+    EXPECT_TRUE(child.object().activeSelf());
+    EXPECT_FALSE(child.object().activeInHierarchy());
+    EXPECT_FALSE(child.isActiveAndEnabled());
+    t.Frame();
+    EXPECT_THAT(journal.Take(), IsEmpty());
+
+    // A child switched off on its own stays off when the parent comes back.
+    child.object().SetActive(false);
+    parent.object().SetActive(true);
+    EXPECT_THAT(journal.Take(), ElementsAre("P:OnEnable"));
+    child.object().SetActive(true);
+    EXPECT_THAT(journal.Take(), ElementsAre("C:OnEnable"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("P:Update", "C:Update", "P:LateUpdate", "C:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, AwakeWaitsForFirstActivation) {
+    eng::SceneObject& inactive = app.CreateObject("I");
+    inactive.SetActive(false);
+    inactive.AddComponent<Probe>();
+    eng::SceneObject& under = app.CreateObject("U", &inactive.transform());
+    under.AddComponent<Probe>();
+    EXPECT_FALSE(under.activeInHierarchy());
+    t.Frame();
+    EXPECT_THAT(journal.Take(), IsEmpty());
+
+    inactive.SetActive(true);
+    EXPECT_THAT(journal.Take(), ElementsAre("I:Awake", "I:OnEnable", "U:Awake", "U:OnEnable"));
+    t.Frame();
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("I:Start", "U:Start", "I:Update", "U:Update", "I:LateUpdate", "U:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, NeverAwokenComponentGetsNoDestroyHooks) {
+    eng::SceneObject& o = app.CreateObject("I");
+    o.SetActive(false);
+    o.AddComponent<Probe>();
+    app.Destroy(&o);
+    t.Frame();
+    EXPECT_THAT(journal.Take(), IsEmpty());
+    EXPECT_EQ(app.ObjectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesChildren) {
+    Probe& root = Spawn("Root");
+    Probe& child = Spawn("Kid", &root.transform());
+    Probe& other = Spawn("Other");
+    t.Frame();
+    journal.Take();
+
+    eng::Ref<eng::SceneObject> rootRef(root.object());
+    eng::Ref<eng::SceneObject> childRef(child.object());
+    eng::Ref<Probe> childProbe(child);
+    bool seenAfterDestroy = false;
+    other.onUpdate = [&](Probe& self) {
+        app.Destroy(rootRef.get());
+        // Still in the scene for the rest of this frame.
+        seenAfterDestroy = childRef && childProbe && rootRef->IsDestroyRequested();
+        self.onUpdate = nullptr;
+    };
+    t.Frame();
+    EXPECT_TRUE(seenAfterDestroy);
+    EXPECT_THAT(journal.Take(), ElementsAre("Root:Update", "Kid:Update", "Other:Update", "Root:LateUpdate",
+                                            "Kid:LateUpdate", "Other:LateUpdate", "Root:OnDisable",
+                                            "Kid:OnDisable", "Root:OnDestroy", "Kid:OnDestroy"));
+    EXPECT_FALSE(rootRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(childProbe);
+    EXPECT_EQ(app.ObjectCount(), 1u);
+    EXPECT_EQ(app.roots().size(), 1u);
+    EXPECT_EQ(app.FindFirstObjectOfType<Probe>(), &other);
+}
+
+TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
+    Probe& p = Spawn("A");
+    eng::Ref<eng::Component> ref(&p);
+    t.Frame();
+    journal.Take();
+    app.Destroy(&p);
+    EXPECT_TRUE(ref) << "deferred";
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate", "A:OnDisable", "A:OnDestroy"));
+    EXPECT_FALSE(ref);
+    ASSERT_NE(app.Find("A"), nullptr);
+    EXPECT_EQ(app.Find("A")->GetComponent<Probe>(), nullptr);
+    app.Destroy(&app.Find("A")->transform());
+    EXPECT_TRUE(app.log.Contains("Destroy: a Transform cannot be removed; destroy its object instead"));
+}
+
+TEST_F(LifecycleTest, DestroyRequestedFromOnDestroyRunsInTheSameFlush) {
+    Probe& a = Spawn("A");
+    Probe& b = Spawn("B");
+    eng::Ref<eng::SceneObject> bRef(b.object());
+    struct Chain : eng::Component {
+        eng::Ref<eng::SceneObject> next;
+        void OnDestroy() override { app().Destroy(next.get()); }
+    };
+    a.object().AddComponent<Chain>().next = bRef;
+    app.Destroy(&a.object());
+    t.Frame();
+    EXPECT_FALSE(bRef);
+    EXPECT_EQ(app.ObjectCount(), 0u);
+}
+
+// A parent cleaning up its child's component from OnDestroy: the child goes in the same pass, so
+// the queued component must not be touched afterwards (run under the asan preset).
+TEST_F(LifecycleTest, ComponentQueuedFromOnDestroyOfADyingSubtree) {
+    struct Cleaner : eng::Component {
+        eng::Component* victim = nullptr;
+        void OnDestroy() override { app().Destroy(victim); }
+    };
+    eng::SceneObject& parent = app.CreateObject("P");
+    Probe& childProbe = Spawn("C", &parent.transform());
+    parent.AddComponent<Cleaner>().victim = &childProbe;
+    app.Destroy(&parent);
+    t.Frame();
+    EXPECT_EQ(app.ObjectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, FindersSkipInactiveUnlessAsked) {
+    Probe& root = Spawn("Root");
+    eng::SceneObject& mid = app.CreateObject("Mid", &root.transform());
+    Probe& deep = Spawn("Deep", &mid.transform());
+    EXPECT_EQ(root.GetComponentInChildren<Probe>(), &root) << "the object itself comes first";
+    EXPECT_EQ(mid.GetComponentInChildren<Probe>(), &deep);
+    EXPECT_EQ(deep.GetComponentInParent<Probe>(), &deep);
+    EXPECT_EQ(mid.GetComponentInParent<Probe>(), &root);
+
+    mid.SetActive(false);
+    EXPECT_EQ(mid.GetComponentInChildren<Probe>(), nullptr);
+    EXPECT_EQ(mid.GetComponentInChildren<Probe>(true), &deep);
+    root.object().SetActive(false);
+    EXPECT_EQ(app.FindFirstObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(app.FindFirstObjectOfType<Probe>(true), &root);
+    EXPECT_EQ(app.FindObjectsOfType<Probe>(true).size(), 2u);
+}
+
+// ---------------------------------------------------------------- scenes
+
+class SceneTest : public ::testing::Test {
+protected:
+    eng::test::TempDir dir;
+    std::unique_ptr<eng::test::TestApp> t;
+
+    void SetUp() override {
+        dir.Write("scenes/index.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+        dir.Write("scenes/a.json",
+                  R"({"objects": [{"name": "Music", "children": [{"name": "Track"}]}, {"name": "LevelA"}]})");
+        dir.Write("scenes/b.json", R"({"objects": [{"name": "LevelB"}]})");
+        eng::test::TestAppOptions o;
+        o.contentDir = dir.str();
+        t = std::make_unique<eng::test::TestApp>(o);
+    }
+    eng::App& app() { return t->app(); }
+};
+
+TEST_F(SceneTest, DontDestroyOnLoadKeepsTheWholeRootAcrossLoads) {
+    ASSERT_TRUE(app().LoadSceneNow(0));
+    EXPECT_EQ(app().SceneCount(), 2);
+    eng::Ref<eng::SceneObject> level(app().Find("LevelA"));
+    ASSERT_TRUE(level);
+    app().DontDestroyOnLoad(*app().Find("Music/Track"));  // marks its root
+
+    ASSERT_TRUE(app().LoadSceneNow(1));
+    EXPECT_FALSE(level);
+    EXPECT_NE(app().Find("Music/Track"), nullptr);
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+    EXPECT_EQ(app().activeSceneIndex(), 1);
+
+    // The deferred form waits for the end of the frame.
+    app().LoadScene(0);
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+    t->Frame();
+    EXPECT_EQ(app().Find("LevelB"), nullptr);
+    EXPECT_NE(app().Find("LevelA"), nullptr);
+    EXPECT_EQ(app().FindObjectsOfType<eng::Transform>().size(), 5u)
+        << "kept Music/Track, then scene a's three";
+}
+
+// Destroys queued before LoadSceneNow frees their targets must not touch them at the next flush.
+TEST_F(SceneTest, DestroyQueuedBeforeAnImmediateLoadIsHarmless) {
+    ASSERT_TRUE(app().LoadSceneNow(0));
+    eng::SceneObject* level = app().Find("LevelA");
+    ASSERT_NE(level, nullptr);
+    Probe& p = level->AddComponent<Probe>();
+    app().Destroy(&p);
+    app().Destroy(level);
+    ASSERT_TRUE(app().LoadSceneNow(1));
+    t->Frame();
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+}
+
+// Loading at once from inside a frame would free the caller under its own feet: it is deferred.
+TEST_F(SceneTest, LoadSceneNowDuringAFrameIsDeferredAndLogged) {
+    ASSERT_TRUE(app().LoadSceneNow(0));
+    Probe& p = app().Find("LevelA")->AddComponent<Probe>();
+    p.onUpdate = [](Probe& self) {
+        self.app().LoadSceneNow(1);
+        self.onUpdate = nullptr;  // touches the component after the call
+    };
+    t->Frame();
+    EXPECT_TRUE(app().log.Contains(
+        "LoadSceneNow called during a frame; the scene loads at the end of it (use LoadScene)"));
+    EXPECT_EQ(app().Find("LevelA"), nullptr);
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+}
+
+TEST_F(SceneTest, MissingSceneIsRefusedAndTheCurrentOneStays) {
+    ASSERT_TRUE(app().LoadSceneNow(1));
+    EXPECT_FALSE(app().LoadSceneNow(7));
+    EXPECT_TRUE(app().log.Contains("Scene 7 is not listed in scenes/index.json"));
+    EXPECT_NE(app().Find("LevelB"), nullptr);
+    EXPECT_EQ(app().activeSceneIndex(), 1);
+}
+
+}  // namespace
