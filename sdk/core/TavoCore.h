@@ -56,8 +56,8 @@ public:
     /// scene loads, loads the configuration and takes the review service client.
     void Awake() override;
 
-    /// The looked-up ISO 3166-1 alpha-2 code (upper case), or "ZZ" when none is known. A reply
-    /// code that is not two ASCII letters counts as unknown: it is sent with every tracker event.
+    /// The looked-up ISO 3166-1 alpha-2 code, or "ZZ" when none is known. A reply code that is
+    /// not two ASCII letters counts as unknown: the code is sent with every tracker event.
     std::string GetCountryCode() const;
     /// The configuration asset; an empty one when "Tavo/ConfigData" could not be loaded.
     const ConfigData& GetConfigData() const;
