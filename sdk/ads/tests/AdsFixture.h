@@ -36,6 +36,11 @@ struct AdsApp {
         app::InstallEngine(app(), setup);
     }
 
+    // The remote-config worker thread touches the other fakes: let it finish before they go.
+    ~AdsApp() {
+        if (!fakes->remote.holdDependencyCheck) fakes->remote.JoinDependencyCheck();
+    }
+
     eng::App& app() { return s.app(); }
     eng::test::TestApp& t() { return s.t; }
     eng::PrefStore& prefs() { return s.platform->prefs; }
