@@ -81,7 +81,8 @@ public:
     /// The four loading frames, shown in order every 0.5 s of game time.
     static const char* const kLoadingFrames[4];
 
-    /// Starts Loading (keeping its handle), then Initialize.
+    /// Starts Loading (keeping its handle), then Initialize; only on an object that also carries
+    /// the Advertisements facade (the boot scene's), so a bare TavoCore does not boot.
     void Start() override;
     /// Cycle the loading text until CloseLoadingScreen.
     eng::Routine Loading();

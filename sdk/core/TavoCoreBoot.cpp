@@ -26,6 +26,9 @@ void TavoCore::TakeSiblings() {
 void TavoCore::Start() {
     if (instance() != this) return;  // a second TavoCore is on its way out
     TakeSiblings();
+    // The boot belongs to the boot scene's object, which carries the ad facade beside TavoCore. A
+    // bare TavoCore (tools, tests of the lookup and review) only serves config, country and review.
+    if (!ads) return;
     loadingHandle_ = StartRoutine(Loading());
     StartRoutine(Initialize());
 }
