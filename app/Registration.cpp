@@ -5,6 +5,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/GameRegistration.h"
+#include "sdk/core/Registration.h"
 
 namespace app {
 
@@ -13,6 +15,8 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
     eng::RegisterPhysicsComponents(r);
+    RegisterSdkComponents(r);
+    RegisterGameComponents(r);
 }
 
 }  // namespace app
