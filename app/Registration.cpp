@@ -5,6 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/GameRegistration.h"
 #include "sdk/ads/Registration.h"
 #include "sdk/core/Registration.h"
 
@@ -17,6 +18,7 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterPhysicsComponents(r);
     RegisterSdkComponents(r);
     RegisterAdsComponents(r);
+    RegisterGameComponents(r);
 }
 
 }  // namespace app
