@@ -28,12 +28,13 @@ struct AdsApp {
     svc::FakeMediation mediation;
 
     explicit AdsApp(std::vector<std::string> overrides = {}) : s(std::move(overrides), /*withHttp=*/false) {
-        fakes = std::make_unique<sdktest::ServiceFakes>(s.app());
         app().SetService<svc::MediationSdk>(
             std::shared_ptr<svc::MediationSdk>(std::shared_ptr<void>(), &mediation));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(app(), setup);
+        // After the engine, so that the fakes replace the local stand-ins it installs.
+        fakes = std::make_unique<sdktest::ServiceFakes>(s.app());
     }
 
     // The remote-config worker thread touches the other fakes: let it finish before they go.
