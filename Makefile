@@ -25,8 +25,11 @@ test: build
 	@if [ -n "$$DISPLAY" ]; then ctest --preset $(PRESET) -j $(JOBS); \
 	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset $(PRESET) -j $(JOBS); fi
 
+# The sanitizer run covers the unit and scenario tests; windowed tests skip there (no display),
+# since the GL driver and D-Bus libraries under them leak on their own.
 test-asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset asan -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include <chrono>
+
 #include "app/Registration.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
@@ -11,9 +13,42 @@
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
+#include "services/AnalyticsLog.h"
 #include "services/Dispatcher.h"
+#include "services/LocalAnalytics.h"
+#include "services/LocalRemoteConfig.h"
+#include "services/LocalReviewService.h"
+#include "services/mediation/LocalMediation.h"
 
 namespace app {
+
+namespace {
+
+// The local stand-ins for the outside services: analytics-like ones write analytics.jsonl in the
+// persistent folder; remote config fetches from the settings' host and keeps what it activated.
+void InstallServices(eng::App& app, eng::Platform& platform, eng::Http* http, svc::Dispatcher& dispatcher) {
+    eng::App* a = &app;
+    auto utcNow = [a] { return a->clock.UtcSeconds(); };
+    auto log = std::make_shared<svc::AnalyticsLog>(platform.paths.PersistentPath("analytics.jsonl"), utcNow);
+    app.SetService<svc::MobileAnalytics>(std::make_shared<svc::LocalMobileAnalytics>(log));
+    app.SetService<svc::GameAnalytics>(std::make_shared<svc::LocalGameAnalytics>(log));
+    app.SetService<svc::Attribution>(std::make_shared<svc::LocalAttribution>(log));
+    app.SetService<svc::SocialSdk>(std::make_shared<svc::LocalSocialSdk>(log, dispatcher));
+    app.SetService<svc::ReviewService>(std::make_shared<svc::LocalReviewService>(log, dispatcher));
+    if (http) {
+        svc::LocalRemoteConfigOptions ro;
+        std::string host = platform.settings.GetString("hosts.remoteConfig", "");
+        ro.url = host.empty() ? std::string() : host + "/remote-config";
+        ro.storePath = platform.paths.PersistentPath("remoteConfig.json");
+        ro.utcNow = [] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+        app.SetService<svc::RemoteConfigProvider>(
+            std::make_shared<svc::LocalRemoteConfig>(*http, dispatcher, ro));
+    }
+}
+
+}  // namespace
 
 Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
     Engine e;
@@ -45,7 +80,10 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         }
         e.http = &app.AddSystem(std::make_unique<eng::Http>(ho));
     }
-    app.AddSystem(std::make_unique<svc::Dispatcher>());
+    auto& dispatcher = app.AddSystem(std::make_unique<svc::Dispatcher>());
+    if (auto* p = app.GetService<eng::Platform>()) InstallServices(app, *p, e.http, dispatcher);
+    // The ad network stand-in, unless a test registered its own (a fake) first.
+    if (!app.GetService<svc::MediationSdk>()) svc::LocalMediation::Install(app);
     app.AddSystem(std::make_unique<eng::Physics>(app));
     if (e.window) {
         e.renderer = &app.AddSystem(std::make_unique<eng::Renderer>(app));

@@ -5,6 +5,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/GameRegistration.h"
+#include "sdk/ads/Registration.h"
+#include "sdk/core/Registration.h"
 #include "game/levels/LevelComponents.h"
 
 namespace app {
@@ -14,7 +17,9 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
     eng::RegisterPhysicsComponents(r);
-    RegisterInterimCoreComponents(r);
+    RegisterSdkComponents(r);
+    RegisterAdsComponents(r);
+    RegisterGameComponents(r);
     RegisterLevelComponents(r);
 }
 

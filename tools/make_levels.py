@@ -507,7 +507,7 @@ def main():
         files.append(name)
         solutions[name] = {"root": "Level%02d" % i, "title": title, "pairs": pairs, "hasCargo": cargo_present}
     write("levels/solutions.json", {"levels": solutions})
-    write("resources/Levels/LevelList.json", {"all": files})
+    write("resources/LevelList.json", {"all": files})
     write("resources/Store/Ropes.json", {"storeObjects": [
         {"name": r["name"], "objectType": "rope", "screenshot": "pictures/rope_shot_%d.png" % i}
         for i, r in enumerate(ROPES)]})

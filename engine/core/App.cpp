@@ -34,6 +34,9 @@ App::~App() {
     roots_.clear();
     live_.clear();
     objects_.clear();
+    // Services (outside-service stand-ins, sdk state) may hold on to systems such as the network
+    // client or the dispatcher: they go before the systems do.
+    services_.clear();
     // Last added goes first; a system leaves the table before it dies, so one system tearing down
     // never reaches a destroyed one through GetSystem.
     while (!systems_.empty()) {
@@ -41,7 +44,6 @@ App::~App() {
         std::erase_if(systemsByType_, [s](const auto& kv) { return kv.second == s; });
         systems_.pop_back();
     }
-    services_.clear();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -376,7 +378,10 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
 
     LoadContext ctx;
     ctx.app = this;
+    // References resolve from the object holding the field first, then from the enclosing
+    // template roots (innermost first), then from the scene roots.
     ctx.scopes = scopes;
+    if (ctx.scopes.empty() || ctx.scopes.front() != &obj) ctx.scopes.insert(ctx.scopes.begin(), &obj);
     ctx.pending = &pending;
     if (n->contains("rect")) {
         auto rt = registry.Create("RectTransform");

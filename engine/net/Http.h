@@ -181,7 +181,8 @@ private:
 /// given order, every byte outside A-Z a-z 0-9 - . _ ~ percent-escaped.
 std::string FormEncode(const FormFields& fields);
 
-/// Awaits a request from a routine: `HttpResponse r = co_await http.Get(url);`
+/// Awaits a request from a routine. Prefer a named awaiter, `HttpAwaiter wait(http.Get(url));
+/// HttpResponse r = co_await wait;`: GCC 12 can destroy temporaries of a co_await expression twice.
 struct HttpAwaiter : detail::WaitAwaiter {
     HttpHandle request;
     explicit HttpAwaiter(HttpHandle r)

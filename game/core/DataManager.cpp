@@ -65,7 +65,9 @@ eng::Routine DataManager::GetDataForAndroid() {
         // Packaged data inside an app package has to be fetched.
         eng::Http* http = app().GetSystem<eng::Http>();
         if (http) {
-            eng::HttpResponse r = co_await http->Get(sourcePath);
+            // A named awaiter: GCC 12 mishandles temporaries inside a co_await expression.
+            eng::HttpAwaiter wait(http->Get(sourcePath));
+            eng::HttpResponse r = co_await wait;
             result = r.ok() ? r.body : std::string();
             if (!r.ok())
                 app().log.Warning("DataManager: packaged player data could not be fetched: " + r.error);

@@ -10,8 +10,9 @@
 #include "game/core/Level.h"
 #include "game/core/LevelList.h"
 #include "game/core/Singleton.h"
+#include "sdk/analytics/RemoteManager.h"
 
-class GameManager final : public Singleton<GameManager> {
+class GameManager final : public Singleton<GameManager>, public TavoSdk::LevelListTarget {
 public:
     eng::Asset<LevelList> levelList;
     GameState gameState = GameState::play;
@@ -36,10 +37,14 @@ public:
 
     /// The list in use (RemoteManager may replace it with a reordered copy at start-up).
     const LevelList* levels() const { return levelList.get(); }
-    /// Replace the level list (remote level order).
-    void SetLevelList(std::shared_ptr<LevelList> list) { levelList = eng::Asset<LevelList>(levelList.path(), std::move(list)); }
+    // The remote level order: a reordered copy of the authored list.
+    int AuthoredLevelCount() const override;
+    void ReplaceLevelList(const std::vector<int>& positions) override;
 
 private:
     eng::Routine StartUp();
+    void OpenEndPanel(bool won);
+    void CloseLoadingScreen();
+    std::shared_ptr<LevelList> authored_;  // the list as authored, before any remote order
     bool warnedShortList_ = false;
 };

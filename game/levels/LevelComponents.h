@@ -4,5 +4,3 @@ namespace eng {
 class ComponentRegistry;
 }
 void RegisterLevelComponents(eng::ComponentRegistry& registry);
-/// Interim: the game core's own types until the core registers them itself.
-void RegisterInterimCoreComponents(eng::ComponentRegistry& registry);

@@ -9,5 +9,6 @@ void ShopButton::ActiveState(bool s) {
     app().tweens.Scale(transform(), to, 0.3f).SetEase(curve);
     MenuManager* menu = MenuManager::Instance();
     InGamePanel* panel = menu ? menu->GetPanel<InGamePanel>() : nullptr;
-    if (panel && panel->dragToMove) app().tweens.Scale(panel->dragToMove->transform(), to, 0.3f).SetEase(curve);
+    if (panel && panel->dragToMove)
+        app().tweens.Scale(panel->dragToMove->transform(), to, 0.3f).SetEase(curve);
 }

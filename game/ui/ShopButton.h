@@ -11,7 +11,9 @@ public:
     eng::AnimationCurve curve = eng::AnimationCurve::Linear(0, 0, 1, 1);
     bool state = true;
 
-    static void Describe(eng::Fields<ShopButton>& f) { f("curve", &ShopButton::curve)("state", &ShopButton::state); }
+    static void Describe(eng::Fields<ShopButton>& f) {
+        f("curve", &ShopButton::curve)("state", &ShopButton::state);
+    }
 
     void ActiveState(bool s);
 };

@@ -40,7 +40,6 @@ public:
 
     // ---- remote settings ----
     /// The provider passed its dependency test, got the defaults and started the first fetch.
-    /// Any thread.
     static bool servicesReady();
     /// The first fetch succeeded; reads go to the service from now on.
     static bool isRemoteDataReady();

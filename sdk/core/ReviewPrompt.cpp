@@ -16,9 +16,12 @@ void TavoCore::RequestStoreReview() {
 
 eng::Routine TavoCore::ShowReviewAndroid() {
     if (!review_) co_return;
-    svc::ReviewFlow flow = co_await review_->RequestReviewFlow();
+    // Awaiters as named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    svc::AsyncAwaiter<svc::ReviewFlow> request(review_->RequestReviewFlow());
+    svc::ReviewFlow flow = co_await request;
     if (!flow.ok()) co_return;
-    co_await review_->LaunchReviewFlow(flow.info);
+    svc::AsyncAwaiter<svc::ReviewError> launch(review_->LaunchReviewFlow(flow.info));
+    co_await launch;
 }
 
 }  // namespace TavoSdk

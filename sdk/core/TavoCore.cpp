@@ -46,10 +46,7 @@ bool IsCountryCode(const std::string& code) {
 
 std::string TavoCore::GetCountryCode() const {
     if (!locationDetails || !IsCountryCode(locationDetails->countryCode)) return "ZZ";
-    std::string code = locationDetails->countryCode;
-    for (char& c : code)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return code;
+    return locationDetails->countryCode;
 }
 
 }  // namespace TavoSdk

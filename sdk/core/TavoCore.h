@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Graphic.h"
 #include "sdk/core/ConfigData.h"
 #include "sdk/core/LocationDetails.h"
 
@@ -19,6 +20,10 @@ class ReviewService;
 }
 
 namespace TavoSdk {
+
+class GDPRPanel;
+class OnAdPanel;
+class Advertisements;
 
 class TavoCore : public eng::Component {
 public:
@@ -43,14 +48,16 @@ public:
     static void Describe(eng::Fields<TavoCore>& f) {
         f("reviewStartLevel", &TavoCore::reviewStartLevel)("reviewLoopCount", &TavoCore::reviewLoopCount)(
             "manualLoading", &TavoCore::manualLoading)("useTavoTracker", &TavoCore::useTavoTracker);
+        f("loading", &TavoCore::loading)("loadGameScene",
+                                         &TavoCore::loadGameScene);  // boot (TavoCoreBoot.cpp)
     }
 
     /// Registers the instance (a second TavoCore removes its own object), keeps the object across
     /// scene loads, loads the configuration and takes the review service client.
     void Awake() override;
 
-    /// The looked-up ISO 3166-1 alpha-2 code (upper case), or "ZZ" when none is known. A reply
-    /// code that is not two ASCII letters counts as unknown: it is sent with every tracker event.
+    /// The looked-up ISO 3166-1 alpha-2 code, or "ZZ" when none is known. A reply code that is
+    /// not two ASCII letters counts as unknown: the code is sent with every tracker event.
     std::string GetCountryCode() const;
     /// The configuration asset; an empty one when "Tavo/ConfigData" could not be loaded.
     const ConfigData& GetConfigData() const;
@@ -62,7 +69,37 @@ public:
     /// boot on its loading screen). Ends by itself in every case; awaited by the boot routine.
     eng::Routine LoadLocation();
 
+    // ---- boot sequence, loading screen and consent (TavoCoreBoot.cpp) ----
+    /// The loading text; its parent object is the loading screen (authored).
+    eng::Ref<eng::Text> loading;
+    /// True: the boot ends by loading scene 1. The ad test scene sets it false to stay where it is.
+    bool loadGameScene = true;
+    /// The consent panel, ad overlay and ad facade on this object (taken when the boot starts).
+    eng::Ref<GDPRPanel> gdpr_panel;
+    eng::Ref<OnAdPanel> on_ad_panel;
+    eng::Ref<Advertisements> ads;
+    /// The four loading frames, shown in order every 0.5 s of game time.
+    static const char* const kLoadingFrames[4];
+
+    /// Starts Loading (keeping its handle), then Initialize; only on an object that also carries
+    /// the Advertisements facade (the boot scene's), so a bare TavoCore does not boot.
+    void Start() override;
+    /// Cycle the loading text until CloseLoadingScreen.
+    eng::Routine Loading();
+    /// The boot: country, ads and consent, social, services, remote values (3 s of game time at
+    /// most), tracker, loading screen, banner, then scene 1.
+    eng::Routine Initialize();
+    /// Stop the loading text and hide the loading screen; repeating it is harmless.
+    void CloseLoadingScreen();
+    /// The player consented (the consent panel's OK): store it, tell the network, prepare ads.
+    void HasConsent();
+    OnAdPanel* GetAdPanel();
+
 private:
+    void TakeSiblings();
+    eng::RoutineHandle loadingHandle_;
+    // ---- end of the boot part ----
+
     void AttachReviewService();
     eng::Routine ShowReviewAndroid();
 

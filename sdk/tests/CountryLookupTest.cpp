@@ -131,6 +131,18 @@ TEST(CountryLookup, ServerThatNeverAnswersEndsWithinTheTimeLimit) {
     EXPECT_EQ(lookup.core.GetCountryCode(), "ZZ");
 }
 
+TEST(CountryLookup, HugeReplyIsARequestError) {
+    testpeer::Server server;
+    server->Get("/data/reverse-geocode-client", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(17u << 20, ' ') + R"({"countryCode":"FR"})", "application/json");
+    });
+    Lookup lookup(server.Url(""));
+    ASSERT_TRUE(lookup.Run(10));
+    EXPECT_TRUE(lookup.sdk.app().log.Contains("[Location] Error getting position details."));
+    EXPECT_FALSE(lookup.core.locationDetails.has_value());
+    EXPECT_EQ(lookup.core.GetCountryCode(), "ZZ");
+}
+
 TEST(CountryLookup, HostWithoutHttpSchemeIsRefused) {
     Lookup lookup("file:///etc");
     ASSERT_TRUE(lookup.Run());

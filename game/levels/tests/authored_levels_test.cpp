@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Car, AuthoredLevel, ::testing::Range(1, 13));
 TEST(AuthoredLevels, EveryListedLevelHasASolutionWithOnePairPerBelt) {
     eng::test::TestApp t;
     auto solutions = bot::LoadSolutions(t.app());
-    auto list = eng::ParseJson(*t->ReadContent("resources/Levels/LevelList.json"));
+    auto list = eng::ParseJson(*t->ReadContent("resources/LevelList.json"));
     ASSERT_TRUE(list);
     ASSERT_GE((*list)["all"].size(), 12u);
     for (const eng::Json& f : (*list)["all"]) {

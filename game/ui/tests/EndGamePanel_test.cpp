@@ -57,7 +57,6 @@ TEST_F(Flow, WinShowsTheLineAndNextLoadsTheNextLevel) {
     EXPECT_FALSE(Shown("SkipLevelButton"));
     EXPECT_EQ(Saved(), 2);
     Tap("NextButton");
-    EXPECT_TRUE(w->t->log.Contains("EndGamePanel: interstitial requested (no ad service in this build)"));
     ASSERT_NE(Level(), nullptr);
     EXPECT_NE(Level(), first);
     EXPECT_EQ(Level()->name, "Level02");

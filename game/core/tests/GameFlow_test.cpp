@@ -1,0 +1,221 @@
+// The game scene started headless, as a player would launch it straight into the game.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Engine.h"
+#include "engine/platform/Platform.h"
+#include "engine/testkit/TestKit.h"
+#include "game/core/DataManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/MenuManager.h"
+#include "game/ui/InGamePanel.h"
+#include "game/ui/OverworldPanel.h"
+#include "sdk/core/TavoCore.h"
+
+namespace {
+
+/// One launch of the game scene over a persistent folder that outlives it.
+struct Launch {
+    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7)
+        : t(eng::test::TestAppOptions{"", seed}) {
+        eng::PlatformOptions po;
+        po.dataDir = data.str();
+        po.contentDir = eng::test::SourceDir() + "/content";
+        po.environmentSettings = "";
+        po.overrides = std::move(sets);
+        t->SetService(std::make_shared<eng::Platform>(po));
+        app::EngineSetup setup;
+        setup.network = false;
+        app::InstallEngine(t.app(), setup);
+    }
+    /// Analytics only report while the services layer is present, as after a real boot.
+    void WithServicesLayer() { t->CreateObject("TavoCore").AddComponent<TavoSdk::TavoCore>(); }
+    /// Load the game scene and run its start-up to the end.
+    void Start(int levels = 0) {
+        ASSERT_TRUE(t->LoadSceneNow(1));
+        gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+        if (levels > 0) UseNamedLevels(levels);
+        ASSERT_TRUE(t.RunUntil([&] { return gm->isReady && DataManager::Instance()->isDataReady; }, 5));
+        t.RunSeconds(0.2);
+    }
+    /// A level list of `n` templates named L0..L(n-1), so the loaded template can be told apart.
+    void UseNamedLevels(int n) {
+        auto list = std::make_shared<LevelList>();
+        for (int i = 0; i < n; ++i) {
+            auto tmpl = std::make_shared<eng::Template>();
+            tmpl->path = "L" + std::to_string(i);
+            tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
+            tmpl->json["name"] = tmpl->path;
+            list->all.emplace_back(tmpl->path, tmpl);
+        }
+        gm->levelList = eng::Asset<LevelList>("test", list);
+    }
+    std::string Loaded() { return gm->currentLevel ? gm->currentLevel->object().name : std::string("none"); }
+    DataManager& data() { return *DataManager::Instance(); }
+    bool EventSeen(const std::string& name) {
+        return t->log.Contains("Analytics event sent: " + name) ||
+               t->log.Contains("Analytics service not ready, event dropped: " + name);
+    }
+    void LoadStored() {
+        gm->LoadLevel(data().GetLevel());
+        t.Frame();
+    }
+
+    eng::test::TestApp t;
+    GameManager* gm = nullptr;
+};
+
+struct GameFlowTest : ::testing::Test {
+    eng::test::TempDir data;
+};
+
+TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
+    Launch l(data);
+    l.Start();
+    EXPECT_EQ(l.Loaded(), "Level01");
+    auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->object().activeSelf());
+    EXPECT_EQ(panel->inGameText->text, "关卡01");
+    EXPECT_FALSE(panel->goButton->activeSelf());
+    EXPECT_EQ(l.t->time.targetFrameRate, 60);
+}
+
+TEST_F(GameFlowTest, LevelSequenceThroughTheLoopingPhase) {
+    Launch l(data);
+    l.Start(10);
+    l.data().SetLevel(10);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L9") << "stored level equal to the count loads the last template";
+    l.gm->Win();
+    EXPECT_EQ(l.data().GetLevel(), 11);
+    EXPECT_EQ(l.gm->gameState, GameState::pause);
+
+    l.LoadStored();
+    int drawn = l.data().GetRandomCurrentLevel();
+    EXPECT_GE(drawn, 4);
+    EXPECT_LE(drawn, 9);
+    EXPECT_EQ(l.Loaded(), "L" + std::to_string(drawn));
+
+    l.gm->GameOver();  // a loss changes neither number; a retry loads the same template
+    EXPECT_EQ(l.data().GetLevel(), 11);
+    EXPECT_EQ(l.data().GetRandomCurrentLevel(), drawn);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L" + std::to_string(drawn));
+
+    l.gm->Win();  // the looping win clears the draw and keeps the level number
+    EXPECT_EQ(l.data().GetLevel(), 11);
+    EXPECT_EQ(l.data().GetRandomCurrentLevel(), 0);
+}
+
+TEST_F(GameFlowTest, RandomDrawsNeverPickTheFirstFourTemplates) {
+    Launch l(data);
+    l.Start(6);
+    l.data().SetLevel(7);
+    std::set<int> seen;
+    for (int i = 0; i < 60; ++i) {
+        l.data().SetRandomCurrentLevel(0);
+        l.LoadStored();
+        seen.insert(l.data().GetRandomCurrentLevel());
+    }
+    EXPECT_EQ(seen, (std::set<int>{4, 5}));
+}
+
+TEST_F(GameFlowTest, StoredRandomLevelSurvivesARestartOfTheApp) {
+    {
+        Launch first(data);
+        first.Start(10);
+        first.data().SetLevel(12);
+        first.data().SetRandomCurrentLevel(7);
+    }
+    Launch second(data);
+    ASSERT_TRUE(second.t->LoadSceneNow(1));
+    second.gm = GameManager::Instance();
+    second.UseNamedLevels(10);
+    ASSERT_TRUE(second.t.RunUntil([&] { return second.gm->currentLevel.get() != nullptr; }, 5));
+    EXPECT_EQ(second.Loaded(), "L7");
+}
+
+TEST_F(GameFlowTest, ShortListLoopsOverAllOfItWithOneWarning) {
+    Launch l(data);
+    l.Start(3);
+    l.data().SetLevel(4);
+    for (int i = 0; i < 5; ++i) {
+        l.data().SetRandomCurrentLevel(0);
+        l.LoadStored();
+        EXPECT_NE(l.Loaded(), "none");
+    }
+    EXPECT_EQ(l.t->log.Count("GameManager: fewer than five levels; looping over all of them"), 1);
+}
+
+TEST_F(GameFlowTest, WithTheMapSwitchOnStartUpOpensTheMapAndLoadsNoLevel) {
+    Launch l(data);
+    ASSERT_TRUE(l.t->LoadSceneNow(1));
+    l.gm = GameManager::Instance();
+    TavoSdk::RemoteManager::Instance()->useRemote = false;
+    TavoSdk::RemoteManager::Instance()->remote_overworld_on_off = true;
+    ASSERT_TRUE(l.t.RunUntil([&] { return l.gm->isReady; }, 5));
+    l.t.RunSeconds(0.3);
+    EXPECT_FALSE(l.gm->currentLevel);
+    auto* map = MenuManager::Instance()->GetPanel<OverworldPanel>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->object().activeSelf());
+    EXPECT_FALSE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+}
+
+TEST(InGamePanelTitle, LevelNumbersHaveAtLeastTwoDigits) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "关卡01"}, {9, "关卡09"}, {12, "关卡12"}, {100, "关卡100"}, {123, "关卡123"}};
+    for (auto [level, title] : cases) EXPECT_EQ(InGamePanel::TitleFor(level), title) << level;
+}
+
+TEST_F(GameFlowTest, SkipStoresTheNextLevelAndReportsSkipAndCompletion) {
+    Launch l(data);
+    l.WithServicesLayer();
+    l.Start();
+    l.data().SetLevel(6);
+    l.LoadStored();
+    auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+    panel->SkipLevel();
+    l.t.Frame();
+    EXPECT_EQ(l.data().GetLevel(), 7);
+    EXPECT_TRUE(l.EventSeen("level_6_skipped"));
+    EXPECT_TRUE(l.EventSeen("level_07_completed"));
+    EXPECT_FALSE(l.EventSeen("level_06_completed"));
+    EXPECT_EQ(panel->inGameText->text, "关卡07");
+}
+
+TEST_F(GameFlowTest, RestartKeepsTheLevelAndRebuildsIt) {
+    Launch l(data);
+    l.Start();
+    l.data().SetLevel(3);
+    l.LoadStored();
+    eng::Ref<Level> before = l.gm->currentLevel;
+    auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+    panel->ActivateGoButton();
+    panel->OnRestartButtonPressed();
+    l.t.Frame();
+    EXPECT_EQ(l.data().GetLevel(), 3);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(l.gm->currentLevel);
+    EXPECT_FALSE(panel->goButton->activeSelf());
+}
+
+TEST_F(GameFlowTest, GoButtonShowsOnceAndStaysUntilGo) {
+    Launch l(data);
+    l.Start();
+    auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+    panel->ActivateGoButton();
+    panel->ActivateGoButton();
+    EXPECT_TRUE(panel->goButton->activeSelf());
+    EXPECT_TRUE(panel->restartButton->activeSelf());
+    panel->OnGoButtonPressed();
+    EXPECT_FALSE(panel->goButton->activeSelf());
+    EXPECT_FALSE(panel->restartButton->activeSelf());
+    EXPECT_FALSE(panel->skiplevelButton->activeSelf());
+}
+
+}  // namespace

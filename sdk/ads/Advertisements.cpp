@@ -1,0 +1,563 @@
+#include "sdk/ads/Advertisements.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/App.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Platform.h"
+#include "sdk/ads/OnAdPanel.h"
+#include "sdk/analytics/Analytics.h"
+#include "sdk/core/ConfigData.h"
+#include "sdk/core/GDPRPanel.h"
+#include "sdk/core/TavoCore.h"
+#include "sdk/houseads/TavoAdsCore.h"
+#include "sdk/tracking/EventTracker.h"
+#include "sdk/tracking/RevenueText.h"
+#include "services/Attribution.h"
+#include "services/GameAnalytics.h"
+#include "services/mediation/MediationSdk.h"
+
+namespace TavoSdk {
+namespace {
+
+// Where a full-screen network ad stands. Notifications can come in any order; only the expected
+// ones move the time scale or clear the reward flag.
+enum class AdPhase { Idle, Requested, Displayed };
+
+struct AdsState {
+    bool isRewardAvailable = false;
+    bool skipGdpr = false;
+    bool isBannerActive = false;
+    double lastAdShowTime = Advertisements::kEarliestTime;
+    std::string MediationSdkKey, InterstitialAdUnitId, RewardedAdUnitId, BannerAdUnitId;
+    std::function<void()> interstitialCallback, OnRewardAddFinished, OnOpenRewardAd;
+    eng::Ref<Advertisements> component;
+    AdPhase interPhase = AdPhase::Idle;
+    AdPhase rewardPhase = AdPhase::Idle;
+    bool rewardRequestOpen = false;  // a network rewarded request waits for its settle
+    bool rewardSettling = false;     // RewardAsync is running for the current request
+    bool interSubscribed = false, rewardSubscribed = false, bannerSubscribed = false;
+    bool initRegistered = false;
+};
+
+AdsState& State() {
+    return eng::App::Current().Service<AdsState>();
+}
+
+svc::MediationSdk* Sdk() {
+    eng::App* app = eng::App::TryCurrent();
+    return app ? app->GetService<svc::MediationSdk>() : nullptr;
+}
+
+double Now() {
+    return eng::App::Current().clock.LocalSeconds();
+}
+
+void SetTimeScale(float scale) {
+    eng::App::Current().time.timeScale = scale;
+}
+
+void Log(const std::string& text) {
+    eng::App::Current().log.Message(text);
+}
+
+OnAdPanel* AdPanel() {
+    TavoCore* core = TavoCore::instance();
+    return core ? core->GetAdPanel() : nullptr;
+}
+
+// Revenue from outside: a NaN, infinite or negative amount is not revenue and is not sent.
+void SendRevenue(const svc::AdInfo& info, const char* placement) {
+    if (!std::isfinite(info.revenue) || info.revenue < 0) {
+        eng::App::Current().log.Warning(std::string("Advertisements: ") + placement +
+                                        " revenue ignored (not a finite, non-negative amount)");
+        return;
+    }
+    EventTracker::LogRevenueEvent(info.networkName, placement, FormatRevenueN15(info.revenue));
+}
+
+int PrefConsent() {
+    auto* p = eng::Platform::TryCurrent();
+    return p ? p->prefs.GetInt(Advertisements::GDPR_CONSENT, 0) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- state
+
+bool& Advertisements::isRewardAvailable() {
+    return State().isRewardAvailable;
+}
+bool& Advertisements::skipGdpr() {
+    return State().skipGdpr;
+}
+bool& Advertisements::isBannerActive() {
+    return State().isBannerActive;
+}
+double& Advertisements::lastAdShowTime() {
+    return State().lastAdShowTime;
+}
+std::string& Advertisements::MediationSdkKey() {
+    return State().MediationSdkKey;
+}
+std::string& Advertisements::InterstitialAdUnitId() {
+    return State().InterstitialAdUnitId;
+}
+std::string& Advertisements::RewardedAdUnitId() {
+    return State().RewardedAdUnitId;
+}
+std::string& Advertisements::BannerAdUnitId() {
+    return State().BannerAdUnitId;
+}
+std::function<void()>& Advertisements::interstitialCallback() {
+    return State().interstitialCallback;
+}
+std::function<void()>& Advertisements::OnRewardAddFinished() {
+    return State().OnRewardAddFinished;
+}
+std::function<void()>& Advertisements::OnOpenRewardAd() {
+    return State().OnOpenRewardAd;
+}
+
+Advertisements* Advertisements::Current() {
+    eng::App* app = eng::App::TryCurrent();
+    if (!app) return nullptr;
+    auto* s = app->GetService<AdsState>();
+    return s ? s->component.get() : nullptr;
+}
+
+void Advertisements::Awake() {
+    auto& s = State();
+    if (!s.component) s.component = eng::Ref<Advertisements>(this);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void Advertisements::SetIDs(const std::string& sdkKey, const std::string& inter_id, const std::string& rw_id,
+                            const std::string& banner_id) {
+    auto& s = State();
+    s.MediationSdkKey = sdkKey;
+    s.InterstitialAdUnitId = inter_id;
+    s.RewardedAdUnitId = rw_id;
+    s.BannerAdUnitId = banner_id;
+}
+
+void Advertisements::SetUserConsent(bool state) {
+    if (auto* sdk = Sdk()) sdk->SetHasUserConsent(state);
+    if (auto* p = eng::Platform::TryCurrent()) {
+        p->prefs.SetInt(GDPR_CONSENT, state ? 1 : 0);
+        p->prefs.Save();
+    }
+}
+
+void Advertisements::Initialize(GDPRPanel* gdprPanel, std::shared_ptr<ConfigData> config_data) {
+    svc::MediationSdk* sdk = Sdk();
+    if (!sdk) {
+        app().log.Warning("Advertisements: no ad-mediation SDK; ads stay off");
+        return;
+    }
+    auto& s = State();
+    if (!s.initRegistered) {
+        s.initRegistered = true;
+        eng::Ref<Advertisements> self(this);
+        eng::Ref<GDPRPanel> panel(gdprPanel);
+        sdk->initialized.Add([self, panel, config_data](const svc::SdkConfiguration& config) {
+            if (auto* ads = self.get()) ads->OnSdkInitialized(config, panel, config_data);
+        });
+    }
+    sdk->SetSdkKey(s.MediationSdkKey);
+    sdk->InitializeSdk();
+}
+
+void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
+                                      std::shared_ptr<ConfigData> config_data) {
+    if (auto* attribution = app().GetService<svc::Attribution>()) {
+        svc::AttributionConfig c;
+        c.appToken = config_data ? config_data->attributionSdkKey : std::string();
+        c.environment = svc::AttributionEnvironment::Production;
+        c.logLevel = svc::AttributionLogLevel::Verbose;
+        c.sendInBackground = false;
+        c.eventBuffering = false;
+        c.launchDeferredDeeplink = true;
+        attribution->Start(c);
+    }
+    if (auto* ga = app().GetService<svc::GameAnalytics>()) ga->Initialize();
+    Analytics::InitializeServices();
+    if (TavoCore* core = TavoCore::instance(); core && core->useTavoTracker) EventTracker::Initialize();
+
+    switch (config.consentDialogState) {
+        case svc::ConsentDialogState::DoesNotApply:
+            skipGdpr() = true;
+            SetUserConsent(true);
+            InitializeAds();
+            break;
+        case svc::ConsentDialogState::NotDetermined:
+            skipGdpr() = true;
+            InitializeAds();
+            break;
+        case svc::ConsentDialogState::Applies:
+            // Only a stored 1 counts as consent; 0, absent or any other value asks again.
+            if (PrefConsent() != 1) {
+                if (auto* panel = gdprPanel.get())
+                    panel->Open();
+                else
+                    app().log.Warning("Advertisements: consent applies but there is no consent panel");
+            } else {
+                InitializeAds();
+            }
+            break;
+    }
+}
+
+void Advertisements::InitializeAds() {
+    auto& s = State();
+    svc::MediationSdk* sdk = Sdk();
+    if (sdk && PrefConsent() == 1) {
+        if (!s.interSubscribed) {
+            s.interSubscribed = true;
+            sdk->interstitial.loaded.Add(&OnInterstitialLoadedEvent);
+            sdk->interstitial.loadFailed.Add(&OnInterstitialFailedEvent);
+            sdk->interstitial.displayFailed.Add(&InterstitialFailedToDisplayEvent);
+            sdk->interstitial.hidden.Add(&OnInterstitialDismissedEvent);
+            sdk->interstitial.clicked.Add(&OnInterstitialClickedEvent);
+            sdk->interstitial.displayed.Add(&OnInterstitialDisplayEvent);
+            sdk->interstitial.revenuePaid.Add(&OnInterstitialAdRevenuePaidEvent);
+        }
+        LoadInterstitial();
+        InitializeBannerAds();
+    }
+    InitializeRewardedAds();
+    s.lastAdShowTime = Now();
+}
+
+// ---------------------------------------------------------------- pacing and interstitials
+
+int Advertisements::GetDifferencesBetweenLastAdShownTimeInSecondsFrom(double checkTime) {
+    double diff = std::nearbyint(checkTime - lastAdShowTime());  // default rounding: half to even
+    if (std::isnan(diff)) return 0;
+    if (diff >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (diff <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(diff);
+}
+
+bool Advertisements::CheckCanShowAd(double checkTime) {
+    return GetDifferencesBetweenLastAdShownTimeInSecondsFrom(checkTime) >=
+           Analytics::GetRemoteIntValue(TavoCore::ads_interval, 25);
+}
+
+void Advertisements::LoadInterstitial() {
+    if (auto* sdk = Sdk()) sdk->LoadInterstitial(InterstitialAdUnitId());
+}
+
+bool Advertisements::IsInterstitialReady() {
+    svc::MediationSdk* sdk = Sdk();
+    return sdk && sdk->IsInterstitialReady(InterstitialAdUnitId());
+}
+
+eng::Routine Advertisements::DelayedInterstitial(float delay) {
+    co_await eng::RealSeconds(delay);
+    LoadInterstitial();
+}
+
+namespace {
+bool NetworkInterstitialReady() {
+    svc::MediationSdk* sdk = Sdk();
+    return sdk && State().interSubscribed && sdk->IsInterstitialReady(State().InterstitialAdUnitId);
+}
+void ShowNetworkInterstitial() {
+    auto& s = State();
+    s.lastAdShowTime = Now();
+    s.interPhase = AdPhase::Requested;
+    Sdk()->ShowInterstitial(s.InterstitialAdUnitId);
+}
+}  // namespace
+
+bool Advertisements::ShowInterstitial() {
+    if (!CheckCanShowAd(Now())) return false;
+    if (NetworkInterstitialReady()) {
+        ShowNetworkInterstitial();
+        return true;
+    }
+    if (TavoCore::instance() && TavoAdsCore::ShowInterstitial()) {
+        lastAdShowTime() = Now();
+        return true;
+    }
+    return false;
+}
+
+bool Advertisements::ShowInterstitialWithCallback(std::function<void()> action) {
+    auto& s = State();
+    s.interstitialCallback = nullptr;
+    if (CheckCanShowAd(Now())) {
+        if (NetworkInterstitialReady()) {
+            ShowNetworkInterstitial();
+            s.interstitialCallback = std::move(action);
+            return true;
+        }
+        if (TavoCore::instance()) {
+            if (TavoAdsCore::ShowInterstitial(nullptr, action)) {
+                lastAdShowTime() = Now();
+                return true;
+            }
+            return false;  // the house-ad side has run `action` already: once per request
+        }
+    }
+    if (action) action();
+    return false;
+}
+
+void Advertisements::ShowMediationDebugger() {
+    if (auto* sdk = Sdk()) sdk->ShowMediationDebugger();
+}
+
+namespace {
+// The stored callback of the current request runs at most once.
+void RunInterstitialCallback() {
+    auto cb = std::move(State().interstitialCallback);
+    State().interstitialCallback = nullptr;
+    if (cb) cb();
+}
+}  // namespace
+
+void Advertisements::OnInterstitialLoadedEvent(const svc::AdInfo&) {}
+
+void Advertisements::OnInterstitialFailedEvent(const svc::AdInfo&) {
+    RunInterstitialCallback();
+    if (auto* ads = Current(); ads && ads->object().activeInHierarchy())
+        ads->StartRoutine(ads->DelayedInterstitial(3));
+}
+
+void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
+    auto& s = State();
+    s.lastAdShowTime = Now();
+    s.interPhase = AdPhase::Idle;
+    SetTimeScale(1);
+    LoadInterstitial();
+}
+
+void Advertisements::OnInterstitialDismissedEvent(const svc::AdInfo&) {
+    auto& s = State();
+    s.lastAdShowTime = Now();
+    s.interPhase = AdPhase::Idle;
+    RunInterstitialCallback();
+    SetTimeScale(1);
+    LoadInterstitial();
+}
+
+void Advertisements::OnInterstitialClickedEvent(const svc::AdInfo&) {}
+
+void Advertisements::OnInterstitialDisplayEvent(const svc::AdInfo&) {
+    Analytics::LogAnalyticsEvent("inter_impression");
+    Analytics::LogAttributionEvent(std::string("inter_impression"));
+    EventTracker::LogEvent("inter_impression", "");
+    auto& s = State();
+    // A "displayed" after the close (or for an ad never shown) must not freeze the game for good.
+    if (s.interPhase == AdPhase::Requested) {
+        s.interPhase = AdPhase::Displayed;
+        SetTimeScale(0);
+    }
+}
+
+void Advertisements::OnInterstitialAdRevenuePaidEvent(const svc::AdInfo& info) {
+    SendRevenue(info, "interstitial");
+}
+
+// ---------------------------------------------------------------- rewarded
+
+bool Advertisements::IsRewardedAdReady() {
+    svc::MediationSdk* sdk = Sdk();
+    return sdk && State().rewardSubscribed && sdk->IsRewardedAdReady(RewardedAdUnitId());
+}
+
+void Advertisements::LoadRewardedAd() {
+    if (auto* sdk = Sdk()) sdk->LoadRewardedAd(RewardedAdUnitId());
+}
+
+void Advertisements::InitializeRewardedAds() {
+    auto& s = State();
+    svc::MediationSdk* sdk = Sdk();
+    if (!sdk) return;
+    if (!s.rewardSubscribed) {
+        s.rewardSubscribed = true;
+        sdk->rewarded.loaded.Add(&OnRewardedAdLoadedEvent);
+        sdk->rewarded.loadFailed.Add(&OnRewardedAdFailedEvent);
+        sdk->rewarded.displayFailed.Add(&OnRewardedAdFailedToDisplayEvent);
+        sdk->rewarded.displayed.Add(&OnRewardedAdDisplayedEvent);
+        sdk->rewarded.clicked.Add(&OnRewardedAdClickedEvent);
+        sdk->rewarded.hidden.Add(&OnRewardedAdDismissedEvent);
+        sdk->rewarded.receivedReward.Add(&OnRewardedAdReceivedRewardEvent);
+        sdk->rewarded.revenuePaid.Add(&OnRewardedAdRevenuePaidEvent);
+    }
+    LoadRewardedAd();
+}
+
+bool Advertisements::ShowRewardedAd() {
+    if (!IsRewardedAdReady()) return false;
+    auto& s = State();
+    // A reward notification from an earlier ad never pays for this one.
+    s.isRewardAvailable = false;
+    s.rewardPhase = AdPhase::Requested;
+    s.rewardRequestOpen = true;
+    s.rewardSettling = false;
+    Sdk()->ShowRewardedAd(s.RewardedAdUnitId);
+    return true;
+}
+
+void Advertisements::Reward(std::function<void()> onFinishCallback) {
+    Reward(nullptr, std::move(onFinishCallback));
+}
+
+void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<void()> onFinishCallback) {
+    auto& s = State();
+    s.OnOpenRewardAd = nullptr;
+    s.OnRewardAddFinished = nullptr;
+    if (ShowRewardedAd()) {
+        s.OnOpenRewardAd = std::move(onOpenCallback);
+        s.OnRewardAddFinished = std::move(onFinishCallback);
+        return;
+    }
+    Analytics::LogAnalyticsEvent("rw_unavailable");
+    bool shown = false;
+    if (TavoCore::instance())
+        shown = TavoAdsCore::ShowRewarded(std::move(onOpenCallback), std::move(onFinishCallback));
+    // Nothing from either source: a short notice, so that the player's tap is not silently lost.
+    if (!shown)
+        if (auto* ads = Current()) ads->ShowNoAdNotice();
+}
+
+void Advertisements::OnRewardedAdLoadedEvent(const svc::AdInfo&) {}
+
+void Advertisements::OnRewardedAdFailedEvent(const svc::AdInfo&) {
+    if (auto* ads = Current(); ads && ads->object().activeInHierarchy())
+        ads->StartRoutine(ads->DelayedReward(3));
+}
+
+void Advertisements::OnRewardedAdFailedToDisplayEvent(const svc::AdInfo&) {
+    State().rewardPhase = AdPhase::Idle;
+    if (auto* ads = Current())
+        ads->RewardCallBack(RewardAdResult::Failed);
+    else
+        SetTimeScale(1);
+    LoadRewardedAd();
+}
+
+void Advertisements::OnRewardedAdDisplayedEvent(const svc::AdInfo&) {
+    auto& s = State();
+    if (s.OnOpenRewardAd) s.OnOpenRewardAd();
+    Analytics::LogAnalyticsEvent("rw_impression");
+    Analytics::LogAttributionEvent(std::string("rw_impression"));
+    EventTracker::LogEvent("rw_impression", "");
+    // Out of order (after the close, or for no request): neither the flag nor time is touched.
+    if (s.rewardPhase == AdPhase::Requested) {
+        s.rewardPhase = AdPhase::Displayed;
+        s.isRewardAvailable = false;
+        SetTimeScale(0);
+    }
+}
+
+void Advertisements::OnRewardedAdClickedEvent(const svc::AdInfo&) {}
+
+void Advertisements::OnRewardedAdReceivedRewardEvent(const svc::AdInfo&) {
+    State().isRewardAvailable = true;
+}
+
+void Advertisements::OnRewardedAdDismissedEvent(const svc::AdInfo&) {
+    auto& s = State();
+    s.rewardPhase = AdPhase::Idle;
+    if (auto* panel = AdPanel()) panel->ShowPanel();
+    Advertisements* ads = Current();
+    // One settle per request: a second close notification does not start a second one.
+    if (ads && ads->object().activeInHierarchy() && !s.rewardSettling) {
+        s.rewardSettling = true;
+        ads->StartRoutine(ads->RewardAsync());
+    } else if (!ads) {
+        SetTimeScale(1);
+    }
+    LoadRewardedAd();
+}
+
+void Advertisements::OnRewardedAdRevenuePaidEvent(const svc::AdInfo& info) {
+    SendRevenue(info, "rewarded");
+}
+
+eng::Routine Advertisements::RewardAsync() {
+    co_await eng::RealSeconds(1);
+    State().rewardSettling = false;
+    if (isRewardAvailable()) {
+        lastAdShowTime() = Now();
+        RewardCallBack(RewardAdResult::Reward);
+    } else {
+        RewardCallBack(RewardAdResult::Skipped);
+    }
+}
+
+void Advertisements::RewardCallBack(RewardAdResult rewardResult) {
+    auto& s = State();
+    // The reward of one request is paid once, whatever the network repeats.
+    bool open = s.rewardRequestOpen;
+    s.rewardRequestOpen = false;
+    if (rewardResult == RewardAdResult::Reward && open && s.OnRewardAddFinished) s.OnRewardAddFinished();
+    SetTimeScale(1);
+    if (auto* panel = AdPanel()) panel->HidePanel();
+}
+
+eng::Routine Advertisements::DelayedReward(float delay) {
+    co_await eng::RealSeconds(delay);
+    LoadRewardedAd();
+}
+
+void Advertisements::ShowNoAdNotice() {
+    eng::SceneObject* notice = noAdNotice.get();
+    if (!notice || !object().activeInHierarchy()) return;
+    notice->SetActive(true);
+    if (noticeRoutine_) StopRoutine(noticeRoutine_);
+    noticeRoutine_ = StartRoutine(HideNoAdNotice(noAdNoticeSeconds));
+}
+
+eng::Routine Advertisements::HideNoAdNotice(float seconds) {
+    co_await eng::RealSeconds(seconds);
+    if (auto* n = noAdNotice.get()) n->SetActive(false);
+    noticeRoutine_ = {};
+}
+
+// ---------------------------------------------------------------- banner
+
+void Advertisements::InitializeBannerAds() {
+    Log("Initialize BannerADS");
+    auto& s = State();
+    svc::MediationSdk* sdk = Sdk();
+    if (!sdk) return;
+    if (!s.bannerSubscribed) {
+        s.bannerSubscribed = true;
+        sdk->banner.loaded.Add(&OnBannerAdLoadedEvent);
+        sdk->banner.loadFailed.Add(&OnBannerAdLoadFailedEvent);
+        sdk->banner.revenuePaid.Add(&OnBannerAdRevenuePaidEvent);
+    }
+    sdk->CreateBanner(s.BannerAdUnitId, svc::BannerPosition::BottomCenter);
+    sdk->SetBannerBackgroundColor(s.BannerAdUnitId, eng::Color::White());
+}
+
+void Advertisements::ShowBanner() {
+    Log("SHOW BANNER");
+    isBannerActive() = true;
+    if (auto* sdk = Sdk()) sdk->ShowBanner(BannerAdUnitId());
+}
+
+void Advertisements::HideBanner() {
+    Log("HIDE BANNER");
+    isBannerActive() = false;
+    if (auto* sdk = Sdk()) sdk->HideBanner(BannerAdUnitId());
+}
+
+void Advertisements::OnBannerAdLoadedEvent(const svc::AdInfo&) {
+    Log("BANNERAD LOADED");
+}
+void Advertisements::OnBannerAdLoadFailedEvent(const svc::AdInfo&) {
+    Log("BANNERAD FAILED TO LOAD");
+}
+void Advertisements::OnBannerAdRevenuePaidEvent(const svc::AdInfo& info) {
+    SendRevenue(info, "banner");
+}
+
+}  // namespace TavoSdk
