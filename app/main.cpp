@@ -13,6 +13,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "game/bot/LevelBot.h"
 
 namespace {
 
@@ -51,6 +52,17 @@ int Run(const app::Options& o) {
             game.log.Error("Script \"" + o.scriptFile + "\" could not be loaded");
             return 2;
         }
+    }
+    if (o.autoplay) {
+        // The bot plays like a player from the boot scene on and prints one line per level.
+        auto& bot = game.AddSystem(std::make_unique<bot::LevelBot>(game, bot::LoadBotConfig(game),
+                                                                   bot::LoadSolutions(game)));
+        bot.levelsToPlay = o.levels;
+        bot.onResult = [&game, &bot](const bot::BotResult& r) {
+            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(), r.won ? "won" : "lost");
+            std::fflush(stdout);
+            if (bot.done()) game.Quit();
+        };
     }
     if (!game.LoadSceneNow(o.scene)) return 2;
 

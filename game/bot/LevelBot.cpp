@@ -61,7 +61,14 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
     c.dragSeconds = j->value("dragSeconds", c.dragSeconds);
     if (j->contains("answers") && (*j)["answers"].is_array())
         for (const eng::Json& a : (*j)["answers"])
-            if (a.is_object()) c.answers.emplace_back(Str(a, "when"), Str(a, "tap"));
+            if (a.is_object()) {
+                BotConfig::Answer ans;
+                ans.when = Str(a, "when");
+                if (a.contains("taps") && a["taps"].is_array())
+                    for (const eng::Json& t : a["taps"])
+                        if (t.is_string()) ans.taps.push_back(t.get<std::string>());
+                if (!ans.when.empty() && !ans.taps.empty()) c.answers.push_back(std::move(ans));
+            }
     return c;
 }
 
@@ -106,11 +113,18 @@ void LevelBot::BeginFrame() {
     auto* input = app_.GetSystem<eng::Input>();
     if (!input || input->scriptRunning()) return;
     // Pop-ups first: consent, test ads, anything the config says a player would close.
-    for (auto& [when, tap] : config_.answers)
-        if (Shown(when) && Shown(tap)) {
-            RunScript(eng::Json::array({eng::Json{{"tap", tap}}}));
-            return;
+    for (const BotConfig::Answer& a : config_.answers) {
+        if (!Shown(a.when)) continue;
+        // A pop-up is up: nothing else happens under it; answer it once it can be answered.
+        if (!Shown(a.taps.front())) return;
+        eng::Json steps = eng::Json::array();
+        for (const std::string& tap : a.taps) {
+            steps.push_back({{"tap", tap}});
+            steps.push_back({{"wait", 0.2}});
         }
+        RunScript(steps);
+        return;
+    }
     double now = app_.time.unscaledTime;
     switch (phase_) {
         case Phase::FindLevel: {
@@ -142,6 +156,11 @@ void LevelBot::BeginFrame() {
             if (plan == BotPlan::Solve && Shown(config_.goButton)) {
                 PressGo();
                 phase_ = Phase::Driving;
+            } else if (plan == BotPlan::Solve && now - phaseStart_ > 2 + 1.5 * solution_->pairs.size()) {
+                // The drags were lost (something covered the screen) and nothing was fastened, as
+                // the hidden Go button shows: fasten them again.
+                app_.log.Warning("LevelBot: no belt fastened on " + solution_->root + "; trying again");
+                phase_ = Phase::FindLevel;
             } else if (plan == BotPlan::FastenNothing) {
                 // With nothing fastened the Go button never shows; the player's only way on is to
                 // wait, so the bot drives the level's own Go handler as the button would.

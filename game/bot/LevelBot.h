@@ -28,8 +28,13 @@ struct BotConfig {
     std::string goButton;     ///< path of the in-game Go button
     std::string nextButton;   ///< end-of-level Next
     std::string retryButton;  ///< end-of-level Retry
-    /// Pop-ups answered as a player would: when `when` is shown, tap `tap`.
-    std::vector<std::pair<std::string, std::string>> answers;
+    /// Pop-ups answered as a player would: when `when` is shown (and the first tap target too),
+    /// tap each of `taps` in turn.
+    struct Answer {
+        std::string when;
+        std::vector<std::string> taps;
+    };
+    std::vector<Answer> answers;
     float dragSeconds = 0.35f;
 };
 
