@@ -17,8 +17,8 @@ from belt_styles import REELS, ROPES  # noqa: E402
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 # The level camera (a child of the car): high behind the car, looking down the cabin.
-CAM_POS = (0.0, 8.6, -3.6)
-CAM_LOOK = (0.0, 0.55, 0.55)
+CAM_POS = (0.0, 7.2, -5.0)
+CAM_LOOK = (0.0, 0.6, 0.7)
 CAM_FOV = 50.0
 SCREEN = (1080, 1920)
 FINGER_OFFSET_PX = 30.0
@@ -134,7 +134,7 @@ def box_part(name, pos, size, color, collider=True, mesh="Box", **kw):
 def car_body():
     body = "#E8463C"
     trim = "#C9CED6"
-    inner = "#3A3F4B"
+    inner = "#C9CDD6"
     wheel = "#1E2026"
     kids = [
         box_part("Floor", (0, 0.35, 0.05), (2.1, 0.2, 4.0), inner),
@@ -180,7 +180,7 @@ def seat():
         # Low side bolsters keep a swaying passenger on the seat (and under its belt).
         box_part("BolsterL", (-0.4, 0.72, -0.02), (0.09, 0.24, 0.56), "#E6D2AE", mesh="RoundedBox", radius=0.03),
         box_part("BolsterR", (0.4, 0.72, -0.02), (0.09, 0.24, 0.56), "#E6D2AE", mesh="RoundedBox", radius=0.03),
-        box_part("Headrest", (0, 1.2, -0.37), (0.36, 0.2, 0.1), c, collider=False, mesh="RoundedBox", radius=0.04),
+        box_part("Headrest", (0, 1.2, -0.37), (0.36, 0.22, 0.1), c, mesh="RoundedBox", radius=0.04),
     ]}
 
 
@@ -437,13 +437,11 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
                         "transform": {"position": v(x, 0.68, z)}})
     car["children"] = [{"template": "templates/camera_rig.json", "name": "Rig"}] + [
         {"template": "templates/detector.json", "name": "DetectorHood",
-         "transform": {"position": v(0, 1.7, 3.7)}, "components": [{"type": "BoxCollider", "size": v(3.2, 1.6, 4.4)}]},
+         "transform": {"position": v(0, 1.7, 4.0)}, "components": [{"type": "BoxCollider", "size": v(3.2, 1.6, 4.0)}]},
         {"template": "templates/detector.json", "name": "DetectorRoad",
          "transform": {"position": v(0, 0.35, 7.5)}, "components": [{"type": "BoxCollider", "size": v(6, 0.7, 8)}]},
         {"template": "templates/detector.json", "name": "DetectorFrontWell",
          "transform": {"position": v(0, 0.53, 1.0)}, "components": [{"type": "BoxCollider", "size": v(1.9, 0.14, 0.3)}]},
-        {"template": "templates/detector.json", "name": "DetectorRearWell",
-         "transform": {"position": v(0, 0.53, -0.25)}, "components": [{"type": "BoxCollider", "size": v(1.9, 0.14, 0.5)}]},
     ] + car_kids[1:]
     doc = {
         "name": "Level%02d" % number, "title": title,

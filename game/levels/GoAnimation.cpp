@@ -31,9 +31,22 @@ void GoAnimation::Start() {
     eng::Transform* t = &transform();
     eng::TweenDriver driver;
     driver.apply = [this, t, duration](float fraction, int) {
-        t->localPosition = rest_ + OffsetAt(fraction * duration);
+        float now = fraction * duration;
+        if (!driving_ || now + 1e-5f < tweenTime_) stepTime_ = 0;  // first play, or restarted
+        driving_ = true;
+        tweenTime_ = now;
+        if (fraction >= 1) {  // the end: exactly at the last key
+            stepTime_ = now;
+            t->localPosition = rest_ + OffsetAt(now);
+        }
     };
     auto h = app().tweens.Custom(duration, std::move(driver));
     h.SetEase(eng::Ease::Linear).SetDelay(delay).SetId(id).SetLink(*this);
     h.Pause();
+}
+
+void GoAnimation::FixedUpdate() {
+    if (!driving_ || stepTime_ >= tweenTime_) return;
+    stepTime_ = std::min(tweenTime_, stepTime_ + app().time.fixedDeltaTime);
+    transform().localPosition = rest_ + OffsetAt(stepTime_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // GoAnimation: the authored drive of a vehicle body, a keyed local-position path played by one
 // tween registered under `id` ("goAnimation"). It waits paused until a level restarts that id.
+// The tween keeps the drive's clock; the body itself is placed on every physics step, so a slow
+// frame (several steps) moves it smoothly instead of in one jump that would fling the passengers.
 #include <string>
 #include <vector>
 
@@ -24,9 +26,13 @@ public:
 
     static void Describe(eng::Fields<GoAnimation>& f);
     void Start() override;
+    void FixedUpdate() override;
     /// Offset at `t` seconds into the path.
     eng::Vec3 OffsetAt(float t) const;
 
 private:
     eng::Vec3 rest_;
+    float tweenTime_ = 0;    // where the tween's clock stands (updated once a frame)
+    float stepTime_ = 0;     // where the body stands (advanced per physics step, never past the tween)
+    bool driving_ = false;
 };

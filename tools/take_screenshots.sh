@@ -1,0 +1,20 @@
+#!/bin/sh
+# Screenshots of the car levels under Xvfb: level 1 at rest, a belt mid-drag, the crash moment
+# with an unbelted passenger thrown out, and the win panel. Usage: take_screenshots.sh BUILD OUT
+set -e
+BIN=${1:-build/debug}/strapgo
+OUT=${2:-build/screenshots}
+HERE=$(dirname "$0")/screenshots
+mkdir -p "$OUT"
+shot() {  # name script seconds saved-level
+    data=$(mktemp -d)
+    printf '{"level": %s, "ropes": [0], "reels": [0]}' "$4" > "$data/playerData.json"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" --scene 1 --offline --data-dir "$data" \
+        --script "$HERE/$2" --seconds "$3" --screenshot "$OUT/$1.png" > "$OUT/$1.log" 2>&1 || true
+    rm -rf "$data"
+}
+shot level1_rest rest.json 20 1
+shot level1_drag drag.json 20 1
+shot crash crash.json 30 2
+shot win_panel win.json 30 1
+ls -l "$OUT"
