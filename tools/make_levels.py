@@ -270,8 +270,10 @@ def belt():
             node("End", (-0.36, 0.85, 0.05), layer="Belt",
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
-                        mr("RoundedBox", "#D5DAE2", size=[0.09, 0.035, 0.16], radius=0.015)],
-                 children=[node("Grip", euler=(CAM_PITCH, 0, 0), layer="Belt",
+                        mr("RoundedBox", "#E3E7EE", size=[0.14, 0.05, 0.22], radius=0.02)],
+                 children=[node("Tab", (0, 0.03, -0.08), comps=[mr("RoundedBox", "#E8343B", size=[0.15, 0.03, 0.08],
+                                                                  radius=0.012)]),
+                           node("Grip", euler=(CAM_PITCH, 0, 0), layer="Belt",
                                 comps=[{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 2.0],
                                         "center": [0, 0, 0.75]}])]),
         ],
@@ -377,7 +379,8 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
                          "transform": {"position": v(sx, 0, sz)}}
         car_kids.append(car_kids_seat)
     used = {s for s, _ in occupants}
-    for seat_name in ("FL", "FR"):  # the front row always has its seats
+    back_row = ("BL", "BM", "BR") if "BM" in used else ("BL", "BR")
+    for seat_name in ("FL", "FR") + back_row:  # every car has its seats, taken or not
         if seat_name not in used:
             sx, sz = SEATS[seat_name]
             car_kids.append({"template": "templates/seat.json", "name": "Seat" + seat_name,
