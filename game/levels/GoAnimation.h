@@ -32,7 +32,7 @@ public:
 
 private:
     eng::Vec3 rest_;
-    float tweenTime_ = 0;    // where the tween's clock stands (updated once a frame)
-    float stepTime_ = 0;     // where the body stands (advanced per physics step, never past the tween)
+    float tweenTime_ = 0;  // where the tween's clock stands (updated once a frame)
+    float stepTime_ = 0;   // where the body stands (advanced per physics step, never past the tween)
     bool driving_ = false;
 };
