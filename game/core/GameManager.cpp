@@ -4,9 +4,11 @@
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
 #include "game/map/OverworldController.h"
+#include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/Analytics.h"
+#include "sdk/core/TavoCore.h"
 
 void Level::Start() {
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::play;
@@ -140,6 +142,17 @@ void GameManager::ReplaceLevelList(const std::vector<int>& positions) {
     levelList = eng::Asset<LevelList>(levelList.path(), std::move(reordered));
 }
 
-void GameManager::OpenEndPanel(bool) {}
+void GameManager::OpenEndPanel(bool won) {
+    MenuManager* menu = MenuManager::Instance();
+    EndGamePanel* panel = menu ? menu->OpenPanel<EndGamePanel>() : nullptr;
+    if (!panel) return;
+    if (won)
+        panel->Win();
+    else
+        panel->GameOver();
+}
 
-void GameManager::CloseLoadingScreen() {}
+void GameManager::CloseLoadingScreen() {
+    // Started without the boot scene there is no services layer and no loading screen.
+    if (TavoSdk::TavoCore* core = TavoSdk::TavoCore::instance()) core->CloseLoadingScreen();
+}

@@ -2,6 +2,7 @@
 // loading text, consent by the network's dialog state, and the two consent prompts.
 
 #include "engine/ui/Button.h"
+#include "game/core/GameManager.h"
 #include "engine/ui/Graphic.h"
 #include "sdk/ads/tests/AdsFixture.h"
 #include "sdk/core/FakeNative.h"
@@ -55,15 +56,15 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     EXPECT_EQ(a.app().activeSceneIndex(), 1);
     EXPECT_TRUE(Advertisements::isBannerActive());
     EXPECT_TRUE(a.app().log.Contains("SHOW BANNER"));
-    // manualLoading: the text keeps cycling over the game scene until the game closes it.
-    std::string before = LoadingText();
-    a.t().RunSeconds(0.5);
-    EXPECT_NE(LoadingText(), before);
+    // manualLoading: the loading screen stays over the game scene until the game's own start-up
+    // closes it, once its managers are ready.
     EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
-    a.core().CloseLoadingScreen();
-    a.core().CloseLoadingScreen();
+    ASSERT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 5));
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_TRUE(GameManager::Instance()->isReady);
+    a.core().CloseLoadingScreen();  // a second close changes nothing
     EXPECT_FALSE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
-    before = LoadingText();
+    std::string before = LoadingText();
     a.t().RunSeconds(1);
     EXPECT_EQ(LoadingText(), before);
 }
