@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "app/Engine.h"
@@ -46,7 +47,9 @@ struct Launch {
         auto list = std::make_shared<LevelList>();
         for (int i = 0; i < n; ++i) {
             auto tmpl = std::make_shared<eng::Template>();
-            tmpl->path = std::to_string(i).insert(0, "L");
+            char name[16];
+            std::snprintf(name, sizeof name, "L%d", i);
+            tmpl->path = name;
             tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
             tmpl->json["name"] = tmpl->path;
             list->all.emplace_back(tmpl->path, tmpl);
