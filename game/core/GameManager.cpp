@@ -7,6 +7,7 @@
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/Analytics.h"
+#include "sdk/core/TavoCore.h"
 
 void Level::Start() {
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::play;
@@ -142,4 +143,7 @@ void GameManager::ReplaceLevelList(const std::vector<int>& positions) {
 
 void GameManager::OpenEndPanel(bool) {}
 
-void GameManager::CloseLoadingScreen() {}
+void GameManager::CloseLoadingScreen() {
+    // Started without the boot scene there is no services layer and no loading screen.
+    if (TavoSdk::TavoCore* core = TavoSdk::TavoCore::instance()) core->CloseLoadingScreen();
+}

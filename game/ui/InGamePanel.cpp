@@ -6,6 +6,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/StorePanel.h"
+#include "sdk/ads/Advertisements.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/analytics/RemoteManager.h"
 #include "sdk/analytics/TavoAttributionEnums.h"
@@ -14,9 +15,6 @@ namespace {
 void SetShown(const eng::Ref<eng::SceneObject>& obj, bool shown) {
     if (obj) obj->SetActive(shown);
 }
-// Until the ad facade is wired in, requests go nowhere (the same as "no ad ready").
-void ShowInterstitial() {}
-void Reward(std::function<void()>) {}
 int StoredLevel() {
     DataManager* data = DataManager::Instance();
     return data ? data->GetLevel() : 1;
@@ -52,7 +50,7 @@ void InGamePanel::OnGoButtonPressed() {
 }
 
 void InGamePanel::OnRestartButtonPressed() {
-    ShowInterstitial();
+    TavoSdk::Advertisements::ShowInterstitial();
     if (countDownText) countDownText->object().SetActive(false);
     SetShown(goButton, false);
     if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(StoredLevel());
@@ -60,7 +58,7 @@ void InGamePanel::OnRestartButtonPressed() {
 
 void InGamePanel::OnSkipLevelButtonPress() {
     eng::Ref<InGamePanel> self(this);
-    Reward([self] {
+    TavoSdk::Advertisements::Reward([self] {
         if (self) self->SkipLevel();
     });
 }
