@@ -55,7 +55,20 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     EXPECT_EQ(a.app().activeSceneIndex(), 1);
     EXPECT_TRUE(Advertisements::isBannerActive());
     EXPECT_TRUE(a.app().log.Contains("SHOW BANNER"));
-    // manualLoading: the text keeps cycling over the game scene until the game closes it.
+    // manualLoading: the boot leaves the loading screen up; the game scene closes it.
+    EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
+    EXPECT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10));
+}
+
+TEST_F(Boot, ManualLoadingKeepsTheTextCyclingAfterTheBootUntilClosed) {
+    a.prefs().SetInt("kestrel_consent", 1);
+    a.Boot();
+    a.core().loadGameScene = false;  // stay here: no game scene to close the screen
+    a.mediation.FireInitialized(ConsentDialogState::Applies);
+    // The boot's last steps, then a frame in which a scene load would have happened.
+    ASSERT_TRUE(a.t().RunUntil([] { return Advertisements::isBannerActive(); }, 10));
+    a.t().Frame();
+    ASSERT_EQ(a.app().activeSceneIndex(), 0);
     std::string before = LoadingText();
     a.t().RunSeconds(0.5);
     EXPECT_NE(LoadingText(), before);
