@@ -49,12 +49,14 @@ loading = canvas("LoadingCanvas", 20000, [
 ])
 
 def check_row():
-    return node("ConsentBox", rect((0,0.5),(1,0.5),(0,-100),(-120,150)), [rimg("#F3F5FA"), button(CORE, "ConsentButtonPressed")], [
+    return node("ConsentBox", center((0,-100),(800,150)), [rimg("#F3F5FA"), button(CORE, "ConsentButtonPressed")], [
         node("Box", rect((0,0.5),(0,0.5),(30,0),(90,90),(0,0.5)), [rimg("#3C4A7A", False)], [
             node("Inner", center((0,0),(70,70)), [rimg("#FFFFFF", False)]),
             node("Check", center((0,0),(50,50)), [rimg("#3BD16F", False)], active=False)]),
         node("Label", rect((0,0),(1,1),(80,0),(-200,0)), [text("I agree to the processing of my data for personalised ads.", 38, "#1B2340", "MiddleLeft")]),
     ])
+# The controls sit directly under Panel (input scripts tap "TavoCore/GDPRPanel/Panel/ConsentBox"); the
+# card is their background.
 gdpr = canvas("GDPRPanel", 25000, [
     node("Panel", FILL, [img("#141A30B8")], [
         node("Card", center((0, 0), (920, 1240)), [rimg("#FFFFFF"), shadow(0.35, -18)], [
@@ -63,11 +65,11 @@ gdpr = canvas("GDPRPanel", 25000, [
             node("Body", rect((0,1),(1,1),(0,-240),(-120,430),(0.5,1)), [text(
                 "We and our ad partners use device data to show ads, measure them and keep Strap & Go free. "
                 "You can change your mind at any time in the privacy settings.", 42, "#3C4566", "UpperLeft", lineSpacing=1.15)]),
-            check_row(),
-            node("PrivacyLink", rect((0.5,0),(0.5,0),(0, 300),(620, 80),(0.5,0)), [text("Read our privacy policy", 40, "#2F7BEA"), {"type": "Image", "color": "#FFFFFF00"}, button(CORE, "OpenPrivacySettings")]),
-            node("OkButton", rect((0.5,0),(0.5,0),(0, 90),(600, 170),(0.5,0)), [rimg("#C9CEDB"), shadow(1, -10, (0.6,0.62,0.68)), button(CORE, "OkButtonPressed", interactable=False, disabledColor=[1,1,1,1])], [
-                node("Label", FILL, [text("OK", 80, "#FFFFFF")])]),
         ]),
+        check_row(),
+        node("PrivacyLink", center((0, -280), (620, 80)), [text("Read our privacy policy", 40, "#2F7BEA"), {"type": "Image", "color": "#FFFFFF00"}, button(CORE, "OpenPrivacySettings")]),
+        node("OkButton", center((0, -445), (600, 170)), [rimg("#C9CEDB"), shadow(1, -10, (0.6,0.62,0.68)), button(CORE, "OkButtonPressed", interactable=False, disabledColor=[1,1,1,1])], [
+            node("Label", FILL, [text("OK", 80, "#FFFFFF")])]),
     ])
 ])
 
@@ -107,9 +109,9 @@ core = {"name": "TavoCore", "components": [
     {"type": "TavoCore", "reviewStartLevel": 5, "reviewLoopCount": 10, "manualLoading": True, "useTavoTracker": True,
      "loading": {"ref": "TavoCore/LoadingCanvas/LoadingScreen/Text", "component": "Text"}},
     {"type": "GDPRPanel", "gdprPanel": {"ref": "TavoCore/GDPRPanel/Panel"},
-     "consentCheck": {"ref": "TavoCore/GDPRPanel/Panel/Card/ConsentBox/Box/Check"},
-     "consentButton": {"ref": "TavoCore/GDPRPanel/Panel/Card/ConsentBox", "component": "Button"},
-     "confirmButton": {"ref": "TavoCore/GDPRPanel/Panel/Card/OkButton", "component": "Button"},
+     "consentCheck": {"ref": "TavoCore/GDPRPanel/Panel/ConsentBox/Box/Check"},
+     "consentButton": {"ref": "TavoCore/GDPRPanel/Panel/ConsentBox", "component": "Button"},
+     "confirmButton": {"ref": "TavoCore/GDPRPanel/Panel/OkButton", "component": "Button"},
      "onColor": "#3BD16F", "onShadowColor": "#24A150", "offColor": "#C9CEDB", "offShadowColor": "#9EA3AE"},
     {"type": "OnAdPanel", "onAdPanel": {"ref": "TavoCore/OnAdPanel/Panel"},
      "center_gear": {"ref": "TavoCore/OnAdPanel/Panel/CenterGear", "component": "RectTransform"},
