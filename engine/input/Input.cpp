@@ -19,10 +19,14 @@ public:
 
     void Tick() {
         for (int guard = 0; guard < 64 && running(); ++guard) {
-            if (!Step(steps_[index_])) return;  // step needs more frames
+            const Json& step = steps_[index_];
+            if (!Step(step)) return;  // step needs more frames
             ++index_;
             stepStart_ = -1;
             phase_ = 0;
+            // The pointer state a step leaves must be seen by one frame before the next step may
+            // change it (a release followed at once by the next press would be lost).
+            if (TouchesPointer(step)) return;
         }
         if (!running() && !announced_) {
             announced_ = true;
@@ -32,6 +36,10 @@ public:
 
 private:
     double Now() const { return app_.time.unscaledTime; }
+    static bool TouchesPointer(const Json& s) {
+        return s.contains("tap") || s.contains("drag") || s.contains("press") || s.contains("move") ||
+               s.contains("release");
+    }
 
     std::optional<Vec2> PointOf(const Json& where) {
         if (where.is_array() && where.size() == 2 && where[0].is_number() && where[1].is_number())

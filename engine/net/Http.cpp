@@ -161,6 +161,10 @@ struct Http::Worker {
     MultiPtr multi{curl_multi_init()};
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
 
+    // A burst of requests to one host (the tracker's events) queues on a few pooled connections
+    // instead of opening one connection per request.
+    Worker() { curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, 6L); }
+
     ~Worker() {
         for (auto& [easy, t] : transfers) curl_multi_remove_handle(multi.get(), easy);
         transfers.clear();

@@ -46,7 +46,7 @@ struct Launch {
         auto list = std::make_shared<LevelList>();
         for (int i = 0; i < n; ++i) {
             auto tmpl = std::make_shared<eng::Template>();
-            tmpl->path = "L" + std::to_string(i);
+            tmpl->path = std::to_string(i).insert(0, "L");
             tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
             tmpl->json["name"] = tmpl->path;
             list->all.emplace_back(tmpl->path, tmpl);

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
 #include "sdk/ads/tests/AdsFixture.h"
 #include "sdk/core/FakeNative.h"
 #include "sdk/tracking/EventTracker.h"
@@ -58,7 +59,9 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     EXPECT_TRUE(a.app().log.Contains("SHOW BANNER"));
     // manualLoading: the boot leaves the loading screen up; the game scene closes it.
     EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
-    EXPECT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10));
+    ASSERT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10));
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_TRUE(GameManager::Instance()->isReady);
 }
 
 TEST_F(Boot, ManualLoadingKeepsTheTextCyclingAfterTheBootUntilClosed) {
@@ -75,7 +78,7 @@ TEST_F(Boot, ManualLoadingKeepsTheTextCyclingAfterTheBootUntilClosed) {
     EXPECT_NE(LoadingText(), before);
     EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
     a.core().CloseLoadingScreen();
-    a.core().CloseLoadingScreen();
+    a.core().CloseLoadingScreen();  // a second close changes nothing
     EXPECT_FALSE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
     before = LoadingText();
     a.t().RunSeconds(1);
