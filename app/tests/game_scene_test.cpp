@@ -67,9 +67,11 @@ TEST_F(GameSceneWindow, InGamePanelOverTheCarScenery) {
     eng::Color shop = At(1000, 1810);  // rose button, bottom right
     EXPECT_GT(shop.r, 0.85f);
     EXPECT_LT(shop.g, 0.4f);
-    eng::Color grass = At(20, 420);  // the car scenery's verge, left of the road
-    EXPECT_GT(grass.g, grass.r);
-    EXPECT_GT(grass.g, grass.b);
+    eng::Color road = At(1020, 1250);  // the car scenery's road, right of the car
+    EXPECT_NEAR(road.r, road.g, 0.1f);
+    EXPECT_NEAR(road.g, road.b, 0.12f);
+    EXPECT_GT(road.g, 0.2f);
+    EXPECT_LT(road.g, 0.75f);
 }
 
 }  // namespace

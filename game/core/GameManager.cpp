@@ -4,6 +4,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
 #include "game/map/OverworldController.h"
+#include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/Analytics.h"
@@ -141,7 +142,15 @@ void GameManager::ReplaceLevelList(const std::vector<int>& positions) {
     levelList = eng::Asset<LevelList>(levelList.path(), std::move(reordered));
 }
 
-void GameManager::OpenEndPanel(bool) {}
+void GameManager::OpenEndPanel(bool won) {
+    MenuManager* menu = MenuManager::Instance();
+    EndGamePanel* panel = menu ? menu->OpenPanel<EndGamePanel>() : nullptr;
+    if (!panel) return;
+    if (won)
+        panel->Win();
+    else
+        panel->GameOver();
+}
 
 void GameManager::CloseLoadingScreen() {
     // Started without the boot scene there is no services layer and no loading screen.

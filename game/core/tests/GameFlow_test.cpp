@@ -75,7 +75,7 @@ struct GameFlowTest : ::testing::Test {
 TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
     Launch l(data);
     l.Start();
-    EXPECT_EQ(l.Loaded(), "Level");
+    EXPECT_EQ(l.Loaded(), "Level01");
     auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->object().activeSelf());

@@ -1,0 +1,188 @@
+#include "game/bot/LevelBot.h"
+
+#include "engine/input/Input.h"
+#include "game/core/MenuManager.h"
+#include "game/ui/InGamePanel.h"
+
+namespace bot {
+
+namespace {
+
+std::string Str(const eng::Json& j, const char* key, const std::string& fallback = "") {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+}  // namespace
+
+std::vector<LevelSolution> LoadSolutions(eng::App& app, const std::string& path) {
+    std::vector<LevelSolution> out;
+    auto text = app.ReadContent(path);
+    auto j = text ? eng::ParseJson(*text) : std::nullopt;
+    if (!j || !j->is_object() || !j->contains("levels") || !(*j)["levels"].is_object()) {
+        app.log.Warning("LevelBot: " + path + " is missing or not a solutions file; no levels known");
+        return out;
+    }
+    for (auto it = (*j)["levels"].begin(); it != (*j)["levels"].end(); ++it) {
+        const eng::Json& e = it.value();
+        if (!e.is_object()) continue;
+        LevelSolution s;
+        s.file = it.key();
+        s.root = Str(e, "root");
+        s.title = Str(e, "title");
+        s.hasCargo = e.value("hasCargo", false);
+        if (e.contains("pairs") && e["pairs"].is_array())
+            for (const eng::Json& p : e["pairs"])
+                if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
+                    s.pairs.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+        if (s.root.empty()) {
+            app.log.Warning("LevelBot: " + s.file + " has no root name; skipped");
+            continue;
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
+    BotConfig c;
+    c.goButton = "Canvas/InGamePanel/GoButton";
+    c.nextButton = "Canvas/EndGamePanel/NextButton";
+    c.retryButton = "Canvas/EndGamePanel/RetryButton";
+    auto text = app.ReadContent(path);
+    auto j = text ? eng::ParseJson(*text) : std::nullopt;
+    if (!j || !j->is_object()) {
+        app.log.Warning("LevelBot: " + path + " is missing or broken; using the default button paths");
+        return c;
+    }
+    c.goButton = Str(*j, "goButton", c.goButton);
+    c.nextButton = Str(*j, "nextButton", c.nextButton);
+    c.retryButton = Str(*j, "retryButton", c.retryButton);
+    c.dragSeconds = j->value("dragSeconds", c.dragSeconds);
+    if (j->contains("answers") && (*j)["answers"].is_array())
+        for (const eng::Json& a : (*j)["answers"])
+            if (a.is_object()) c.answers.emplace_back(Str(a, "when"), Str(a, "tap"));
+    return c;
+}
+
+LevelBot::LevelBot(eng::App& app, BotConfig config, std::vector<LevelSolution> solutions)
+    : app_(app), config_(std::move(config)), solutions_(std::move(solutions)) {
+    startGoWithoutButton = [] {
+        if (auto* mm = MenuManager::Instance())
+            if (auto* panel = mm->GetPanel<InGamePanel>()) panel->OnGoButtonPressed();
+    };
+}
+
+eng::SceneObject* LevelBot::Shown(const std::string& path) const {
+    if (path.empty()) return nullptr;
+    eng::SceneObject* o = app_.Find(path);
+    return o && o->activeInHierarchy() ? o : nullptr;
+}
+
+const LevelSolution* LevelBot::CurrentLevel(eng::SceneObject*& root) const {
+    for (const LevelSolution& s : solutions_)
+        if (eng::SceneObject* o = app_.Find(s.root);
+            o && !o->IsDestroyRequested() && o->activeInHierarchy()) {
+            root = o;
+            return &s;
+        }
+    return nullptr;
+}
+
+void LevelBot::RunScript(const eng::Json& steps) {
+    auto* input = app_.GetSystem<eng::Input>();
+    if (!input) return;
+    eng::Json doc = {{"steps", steps}};
+    input->LoadScript(doc.dump());
+}
+
+void LevelBot::PressGo() {
+    goPressed_ = true;
+    RunScript(eng::Json::array({eng::Json{{"tap", config_.goButton}}}));
+}
+
+void LevelBot::BeginFrame() {
+    if (done()) return;
+    auto* input = app_.GetSystem<eng::Input>();
+    if (!input || input->scriptRunning()) return;
+    // Pop-ups first: consent, test ads, anything the config says a player would close.
+    for (auto& [when, tap] : config_.answers)
+        if (Shown(when) && Shown(tap)) {
+            RunScript(eng::Json::array({eng::Json{{"tap", tap}}}));
+            return;
+        }
+    double now = app_.time.unscaledTime;
+    switch (phase_) {
+        case Phase::FindLevel: {
+            eng::SceneObject* root = nullptr;
+            solution_ = CurrentLevel(root);
+            if (!solution_) return;
+            level_ = root;
+            phaseStart_ = now;
+            goPressed_ = false;
+            eng::Json steps = eng::Json::array();
+            steps.push_back({{"wait", 0.3}});
+            if (plan == BotPlan::Solve)
+                for (auto& [end, buckle] : solution_->pairs) {
+                    std::string from = solution_->root + "/" + end, to = solution_->root + "/" + buckle;
+                    steps.push_back({{"waitFor", from}, {"timeout", 10}});
+                    steps.push_back(
+                        {{"drag", {{"from", from}, {"to", to}, {"seconds", config_.dragSeconds}}}});
+                    steps.push_back({{"wait", 0.25}});
+                }
+            RunScript(steps);
+            phase_ = Phase::Fastening;
+            return;
+        }
+        case Phase::Fastening: {
+            if (!level_) {
+                phase_ = Phase::FindLevel;
+                return;
+            }
+            if (plan == BotPlan::Solve && Shown(config_.goButton)) {
+                PressGo();
+                phase_ = Phase::Driving;
+            } else if (plan == BotPlan::FastenNothing) {
+                // With nothing fastened the Go button never shows; the player's only way on is to
+                // wait, so the bot drives the level's own Go handler as the button would.
+                goPressed_ = true;
+                phase_ = Phase::Driving;
+                if (startGoWithoutButton) startGoWithoutButton();
+            }
+            break;
+        }
+        case Phase::Driving: {
+            bool won = Shown(config_.nextButton) != nullptr;
+            bool lost = !won && (Shown(config_.retryButton) != nullptr);
+            if (!won && !lost && !level_) {  // the level went away without a result (skip, restart)
+                phase_ = Phase::FindLevel;
+                return;
+            }
+            if (!won && !lost) break;
+            BotResult r;
+            r.index = static_cast<int>(results_.size()) + 1;
+            r.root = solution_->root;
+            r.file = solution_->file;
+            r.title = solution_->title;
+            r.won = won;
+            results_.push_back(r);
+            if (onResult) onResult(r);
+            phase_ = Phase::Finished;
+            if (continueAfterResult && !done())
+                RunScript(
+                    eng::Json::array({eng::Json{{"wait", 0.5}},
+                                      eng::Json{{"tap", won ? config_.nextButton : config_.retryButton}}}));
+            return;
+        }
+        case Phase::Finished:
+            // Wait for the next level object (a new one, or the same rebuilt after a retry).
+            if (!level_ || level_->IsDestroyRequested()) phase_ = Phase::FindLevel;
+            return;
+    }
+    if (now - phaseStart_ > stuckAfter && !stuck_) {
+        stuck_ = true;
+        app_.log.Warning("LevelBot: stuck on " + (solution_ ? solution_->root : std::string("?")));
+    }
+}
+
+}  // namespace bot

@@ -1,0 +1,89 @@
+#pragma once
+// LevelBot: plays levels the way a player does, for tests and `--autoplay`. It only looks at what
+// is on screen (objects by path, whether they are shown) and acts through the real pointer path
+// (input scripts: taps on UI, drags from belt ends to buckles through the camera ray). Which end
+// goes to which buckle comes from content/levels/solutions.json, written beside the levels; the
+// buttons and the pop-ups it answers come from content/levels/bot.json.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+
+namespace bot {
+
+struct LevelSolution {
+    std::string file;  ///< "levels/level_01.json"
+    std::string root;  ///< the level object's name, "Level01"
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> pairs;  ///< end path, buckle path (from the root)
+    bool hasCargo = false;
+};
+
+/// Every authored level's intended pairs; empty (logged) when the file is missing or broken.
+std::vector<LevelSolution> LoadSolutions(eng::App& app, const std::string& path = "levels/solutions.json");
+
+struct BotConfig {
+    std::string goButton;     ///< path of the in-game Go button
+    std::string nextButton;   ///< end-of-level Next
+    std::string retryButton;  ///< end-of-level Retry
+    /// Pop-ups answered as a player would: when `when` is shown, tap `tap`.
+    std::vector<std::pair<std::string, std::string>> answers;
+    float dragSeconds = 0.35f;
+};
+
+/// bot.json, with built-in defaults for anything it leaves out.
+BotConfig LoadBotConfig(eng::App& app, const std::string& path = "levels/bot.json");
+
+enum class BotPlan { Solve, FastenNothing };
+
+struct BotResult {
+    int index = 0;  ///< 1 for the first level the bot played
+    std::string root, file, title;
+    bool won = false;
+};
+
+class LevelBot final : public eng::System {
+public:
+    LevelBot(eng::App& app, BotConfig config, std::vector<LevelSolution> solutions);
+
+    BotPlan plan = BotPlan::Solve;
+    /// Stop after this many results (0: never).
+    int levelsToPlay = 0;
+    /// Whether to go on from the end panel (Next / Retry) after a result.
+    bool continueAfterResult = true;
+    /// How Go is started when nothing is fastened (the Go button only shows after a fastening):
+    /// by default the in-game panel's Go handler, as the button would.
+    std::function<void()> startGoWithoutButton;
+    /// Called with every result, in order.
+    std::function<void(const BotResult&)> onResult;
+
+    const std::vector<BotResult>& results() const { return results_; }
+    bool done() const { return levelsToPlay > 0 && static_cast<int>(results_.size()) >= levelsToPlay; }
+    /// Seconds of real time the bot waits on one level before it reports it stuck (and gives up).
+    double stuckAfter = 60;
+    bool stuck() const { return stuck_; }
+
+    void BeginFrame() override;
+
+private:
+    enum class Phase { FindLevel, Fastening, Driving, Finished };
+    eng::SceneObject* Shown(const std::string& path) const;
+    const LevelSolution* CurrentLevel(eng::SceneObject*& root) const;
+    void RunScript(const eng::Json& steps);
+    void PressGo();
+
+    eng::App& app_;
+    BotConfig config_;
+    std::vector<LevelSolution> solutions_;
+    std::vector<BotResult> results_;
+    Phase phase_ = Phase::FindLevel;
+    eng::Ref<eng::SceneObject> level_;
+    const LevelSolution* solution_ = nullptr;
+    double phaseStart_ = 0;
+    bool stuck_ = false;
+    bool goPressed_ = false;
+};
+
+}  // namespace bot

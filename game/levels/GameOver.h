@@ -1,0 +1,15 @@
+#pragma once
+// GameOver: the crash detector. The first object tagged "Objects" that touches it (contact or
+// trigger) loses the level; after that the game is paused and every later contact is ignored.
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+
+class GameOver final : public eng::Component {
+public:
+    static void Describe(eng::Fields<GameOver>&) {}
+    void OnCollisionEnter(const eng::Collision& c) override;
+    void OnTriggerEnter(eng::Collider& other) override;
+
+private:
+    void Touched(const eng::SceneObject* other);
+};

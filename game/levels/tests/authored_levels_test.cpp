@@ -1,0 +1,66 @@
+// Every authored level, played by the bot through the real pointer path: its intended fastenings
+// win, and fastening nothing loses wherever the level carries passengers or cargo.
+#include <gtest/gtest.h>
+
+#include "game/bot/LevelBot.h"
+#include "game/levels/tests/PlayWorld.h"
+
+namespace {
+
+struct Outcome {
+    bool finished = false;
+    bool won = false;
+    std::string root;
+};
+
+Outcome Play(int level, bot::BotPlan plan) {
+    leveltest::PlayWorld w(level);
+    auto& b = w.t->AddSystem(std::make_unique<bot::LevelBot>(w.t.app(), bot::LoadBotConfig(w.t.app()),
+                                                             bot::LoadSolutions(w.t.app())));
+    b.plan = plan;
+    b.levelsToPlay = 1;
+    b.continueAfterResult = false;
+    Outcome o;
+    o.finished = w.t.RunUntil([&] { return b.done(); }, 40);
+    if (o.finished) {
+        o.won = b.results()[0].won;
+        o.root = b.results()[0].root;
+    }
+    return o;
+}
+
+class AuthoredLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(AuthoredLevel, IntendedFasteningsWin) {
+    Outcome o = Play(GetParam(), bot::BotPlan::Solve);
+    ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
+    char root[16];
+    std::snprintf(root, sizeof root, "Level%02d", GetParam());
+    EXPECT_EQ(o.root, root);
+    EXPECT_TRUE(o.won) << "level " << GetParam() << " was lost with every belt fastened";
+}
+
+TEST_P(AuthoredLevel, FasteningNothingLoses) {
+    Outcome o = Play(GetParam(), bot::BotPlan::FastenNothing);
+    ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
+    EXPECT_FALSE(o.won) << "level " << GetParam() << " was won with nothing fastened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Car, AuthoredLevel, ::testing::Range(1, 13));
+
+TEST(AuthoredLevels, EveryListedLevelHasASolutionWithOnePairPerBelt) {
+    eng::test::TestApp t;
+    auto solutions = bot::LoadSolutions(t.app());
+    auto list = eng::ParseJson(*t->ReadContent("resources/LevelList.json"));
+    ASSERT_TRUE(list);
+    ASSERT_GE((*list)["all"].size(), 12u);
+    for (const eng::Json& f : (*list)["all"]) {
+        auto it = std::find_if(solutions.begin(), solutions.end(),
+                               [&](auto& s) { return s.file == f.get<std::string>(); });
+        ASSERT_NE(it, solutions.end()) << f;
+        EXPECT_FALSE(it->pairs.empty()) << f;
+        EXPECT_TRUE(it->hasCargo) << f;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The car level's Go timeline, crash window, shake and crash detection, on small hand-made levels.
+#include <gtest/gtest.h>
+
+#include "engine/render/CameraNoise.h"
+#include "game/levels/GameOver.h"
+#include "game/levels/LevelCar.h"
+#include "game/levels/Ragdoll.h"
+#include "game/levels/tests/LevelWorld.h"
+
+namespace {
+
+// A car with one loose box, a three-bone passenger, a noisy camera rig and a drive tween.
+const char* kCar = R"({ "name": "Level",
+  "components": [ { "type": "LevelCar", "ropesHolder": {"ref": "Ropes"}, "bucklesHolder": {"ref": "Buckles"},
+      "objectsHolder": {"ref": "Objects"}, "anim": {"ref": "Car", "component": "GoAnimation"},
+      "ragdolls": [ {"ref": "Car/Passenger", "component": "Ragdoll"} ], "_virtualCamera": {"ref": "Rig"} } ],
+  "children": [
+    { "name": "Rig", "components": [ { "type": "CameraNoise" } ] },
+    { "name": "Car", "components": [ { "type": "GoAnimation", "keys": [ {"time": 0, "offset": [0, 0, 0]},
+        {"time": 2.5, "offset": [0, 0, 10]} ] } ],
+      "children": [ { "name": "Passenger", "transform": { "position": [0, 20, 0] },
+        "components": [ { "type": "Ragdoll", "kemikler": [ {"ref": "Car/Passenger/B0", "component": "Rigidbody"},
+            {"ref": "Car/Passenger/B1", "component": "Rigidbody"}, {"ref": "Car/Passenger/B2", "component": "Rigidbody"},
+            {"ref": "Car/Passenger/B3", "component": "Rigidbody"}, {"ref": "Car/Passenger/B4", "component": "Rigidbody"} ] } ],
+        "children": [
+          { "name": "B0", "transform": { "position": [0, 0, 0] }, "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "SphereCollider", "radius": 0.1 } ] },
+          { "name": "B1", "transform": { "position": [0, 0.3, 0] }, "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "SphereCollider", "radius": 0.1 } ] },
+          { "name": "B2", "transform": { "position": [0, 0.6, 0] }, "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "SphereCollider", "radius": 0.1 } ] },
+          { "name": "B3", "transform": { "position": [0.5, 0.6, 0] }, "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "SphereCollider", "radius": 0.1 } ] },
+          { "name": "B4", "transform": { "position": [0, 0.9, 0] }, "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "SphereCollider", "radius": 0.1 } ] } ] } ] },
+    { "name": "Ropes" }, { "name": "Buckles" },
+    { "name": "Objects", "children": [ { "name": "Box", "tag": "Objects", "transform": { "position": [3, 20, 0] },
+        "components": [ { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider", "size": [0.3, 0.3, 0.3] } ] } ] } ] })";
+
+struct CarTest : ::testing::Test {
+    leveltest::LevelWorld w;
+    LevelCar* level = nullptr;
+    eng::Text* label = nullptr;
+    void SetUp() override {
+        eng::SceneObject* root = w.Build(kCar);
+        ASSERT_NE(root, nullptr);
+        level = root->GetComponent<LevelCar>();
+        label = w.panel->countDownText.get();
+        w.t.Frame();
+    }
+    /// Press Go, then run until `t` seconds of game time after the Go routine began.
+    double goTime = 0;
+    void Go() {
+        level->OnGoButtonPressed();
+        w.t.Frame();  // the routine starts its work at the end of this frame
+        goTime = w.t->time.time;
+    }
+    void RunTo(double t) {
+        while (w.t->time.time - goTime < t - 1e-9) w.t.Frame();
+    }
+    eng::Rigidbody* Body(const char* path) const {
+        return level->transform().Find(path)->object().GetComponent<eng::Rigidbody>();
+    }
+};
+
+TEST_F(CarTest, StartCollectsHoldersAndTheCountdownLabel) {
+    EXPECT_EQ(w.gm->gameState, GameState::play);
+    ASSERT_EQ(level->objects.size(), 1u);
+    EXPECT_EQ(level->objects[0]->name, "Box");
+    EXPECT_TRUE(level->belts.empty());
+    EXPECT_EQ(level->countDownText.get(), label);
+    EXPECT_NE(level->cameraNoise(), nullptr);
+}
+
+TEST_F(CarTest, GoCountsThreeTwoOneAndWinsAtFourSeconds) {
+    eng::Physics::Of(w.t.app()).gravity = {0, -9.81f, 2.5f};  // as a truck level may leave it
+    Go();
+    EXPECT_EQ(w.gm->gameState, GameState::countdown);
+    EXPECT_TRUE(label->object().activeSelf());
+    EXPECT_EQ(label->text, "3");
+    RunTo(0.5);
+    EXPECT_GT(label->transform().localScale.x, 1.2f);
+    EXPECT_LT(label->transform().localScale.x, 2.0f);
+    RunTo(1.0);
+    EXPECT_EQ(label->text, "2");
+    EXPECT_NEAR(label->transform().localScale.x, 1.0f, 0.1f);
+    EXPECT_NEAR(eng::Physics::Of(w.t.app()).gravity.z, 2.5f, 1e-6f);
+    RunTo(2.0);
+    EXPECT_EQ(label->text, "1");
+    EXPECT_NEAR(eng::Physics::Of(w.t.app()).gravity.z, 0, 1e-6f);
+    RunTo(3.9);
+    EXPECT_EQ(label->text, "1");  // the last number is held for two seconds
+    EXPECT_EQ(w.gm->gameState, GameState::countdown);
+    RunTo(4.0);
+    EXPECT_FALSE(label->object().activeSelf());
+    EXPECT_EQ(w.gm->gameState, GameState::pause);
+}
+
+TEST_F(CarTest, GoReparentsHoldersUnderTheCarAndPlaysTheDrive) {
+    eng::Transform& car = level->transform().Find("Car")->object().transform();
+    Go();
+    for (const char* h : {"Car/Objects", "Car/Ropes", "Car/Buckles"})
+        EXPECT_NE(level->transform().Find(h), nullptr) << h;
+    EXPECT_NEAR(level->transform().Find("Car/Objects/Box")->object().transform().position().x, 3, 1e-4f);
+    RunTo(1.25);
+    EXPECT_GT(car.localPosition.z, 0.5f);
+    RunTo(2.6);
+    EXPECT_NEAR(car.localPosition.z, 10, 1e-4f);
+    // The passenger went limp at Go.
+    EXPECT_FALSE(Body("Car/Passenger/B3")->isKinematic);
+}
+
+TEST_F(CarTest, CrashAtOneSecondHidesTheLabelAndNoWinFollows) {
+    int level0 = w.dm->GetLevel();
+    Go();
+    RunTo(1.0);
+    w.gm->GameOver();
+    EXPECT_FALSE(label->object().activeSelf());
+    RunTo(2.0);
+    EXPECT_EQ(label->text, "1");  // the routine still writes on the hidden label
+    EXPECT_FALSE(label->object().activeSelf());
+    RunTo(4.5);
+    EXPECT_EQ(w.gm->gameState, GameState::pause);
+    EXPECT_EQ(w.dm->GetLevel(), level0);
+}
+
+TEST_F(CarTest, ShakeFallsLinearlyFromTenToExactlyZero) {
+    eng::CameraNoise* noise = level->cameraNoise();
+    Go();
+    RunTo(2.5);
+    EXPECT_NEAR(noise->amplitudeGain, 10, 0.2f);
+    RunTo(3.0);
+    EXPECT_NEAR(noise->amplitudeGain, 5, 0.2f);
+    RunTo(3.5);
+    EXPECT_EQ(noise->amplitudeGain, 0.0f);
+    RunTo(4.5);
+    EXPECT_EQ(noise->amplitudeGain, 0.0f);
+}
+
+TEST_F(CarTest, CrashWindowSetsVelocitiesOnEveryFrameForHalfASecond) {
+    Go();
+    RunTo(2.55);
+    eng::Rigidbody* box = Body("Car/Objects/Box");
+    eng::Rigidbody* pelvis = Body("Car/Passenger/B0");
+    eng::Rigidbody* chest = Body("Car/Passenger/B2");
+    eng::Rigidbody* head = Body("Car/Passenger/B4");
+    EXPECT_FALSE(box->isKinematic);
+    for (int i = 0; i < 20 && w.t->time.time < level->crashWindowEnd() - w.t.dt; ++i) {
+        // Gravity pulls between frames; the window puts the speeds back each frame.
+        EXPECT_FLOAT_EQ(box->velocity().y, 1) << i;
+        EXPECT_FLOAT_EQ(box->velocity().z, 3) << i;
+        EXPECT_FLOAT_EQ(pelvis->velocity().y, 2) << i;
+        EXPECT_FLOAT_EQ(pelvis->velocity().z, 5) << i;
+        EXPECT_FLOAT_EQ(chest->velocity().z, 7) << i;
+        EXPECT_FLOAT_EQ(head->velocity().z, 7) << i;
+        w.t.Frame();
+    }
+    RunTo(3.3);
+    EXPECT_LT(box->velocity().y, 0.5f);  // released: falling freely
+    EXPECT_LT(Body("Car/Passenger/B1")->velocity().z, 7);
+}
+
+TEST(CarEmpty, ALevelWithEmptyHoldersCountsDownAndWins) {
+    leveltest::LevelWorld w;
+    eng::SceneObject* root = w.Build(R"({ "name": "Level",
+        "components": [ { "type": "LevelCar", "ropesHolder": {"ref": "Ropes"}, "bucklesHolder": {"ref": "Buckles"},
+            "objectsHolder": {"ref": "Objects"} } ],
+        "children": [ { "name": "Ropes" }, { "name": "Buckles" }, { "name": "Objects" } ] })");
+    auto* level = root->GetComponent<LevelCar>();
+    w.t.Frame();
+    EXPECT_TRUE(level->objects.empty());
+    EXPECT_TRUE(level->belts.empty());
+    level->OnGoButtonPressed();
+    w.t.RunSeconds(3.9);
+    EXPECT_EQ(w.gm->gameState, GameState::countdown);
+    w.t.RunSeconds(0.2);
+    EXPECT_EQ(w.gm->gameState, GameState::pause);
+}
+
+// ---- crash detector ----
+
+struct CountingLevel final : Level {
+    int failed = 0;
+    void LevelFailed() override { ++failed; }
+};
+
+struct DetectorTest : ::testing::Test {
+    leveltest::LevelWorld w;
+    CountingLevel* level = nullptr;
+    void SetUp() override {
+        level = &w.t->CreateObject("Level").AddComponent<CountingLevel>();
+        w.gm->currentLevel = level;
+        eng::SceneObject& d = w.t->CreateObject("Detector");
+        d.transform().localPosition = {0, -1, 0};
+        d.AddComponent<eng::BoxCollider>().size = {10, 1, 10};
+        d.AddComponent<GameOver>();
+        w.t.Frame();
+    }
+    eng::SceneObject& Drop(const std::string& tag, float x, bool trigger = false) {
+        eng::SceneObject& o = w.t->CreateObject("Thing");
+        o.tag = tag;
+        o.transform().localPosition = {x, 1, 0};
+        o.AddComponent<eng::Rigidbody>();
+        o.AddComponent<eng::SphereCollider>().radius = 0.2f;
+        (void)trigger;
+        return o;
+    }
+};
+
+TEST_F(DetectorTest, TwoCargoObjectsLandingInOneFrameLoseOnce) {
+    Drop("Objects", -1);
+    Drop("Objects", 1);
+    w.t.RunSeconds(1.5);
+    EXPECT_EQ(level->failed, 1);
+    EXPECT_EQ(w.gm->gameState, GameState::pause);
+}
+
+TEST_F(DetectorTest, ContactWhileFasteningLosesAndAfterTheEndChangesNothing) {
+    Drop("Objects", 0);
+    w.t.RunSeconds(1.5);
+    EXPECT_EQ(level->failed, 1);  // in play, before Go
+    Drop("Objects", 2);           // paused now
+    w.t.RunSeconds(1.5);
+    EXPECT_EQ(level->failed, 1);
+}
+
+TEST_F(DetectorTest, UntaggedBodiesNeverLose) {
+    for (const char* tag : {"Untagged", "Buckle", "Player"}) Drop(tag, 0);
+    w.gm->gameState = GameState::countdown;
+    w.t.RunSeconds(1.5);
+    EXPECT_EQ(level->failed, 0);
+    EXPECT_EQ(w.gm->gameState, GameState::countdown);
+}
+
+TEST_F(DetectorTest, TriggerDetectorsApplyTheSameRule) {
+    eng::SceneObject& zone = w.t->CreateObject("Zone");
+    zone.transform().localPosition = {5, 1, 0};
+    zone.AddComponent<eng::BoxCollider>().isTrigger = true;
+    zone.AddComponent<GameOver>();
+    eng::SceneObject& cargo = Drop("Objects", 5);
+    cargo.GetComponent<eng::Rigidbody>()->useGravity = false;
+    w.t.Frames(3);
+    EXPECT_EQ(level->failed, 1);
+}
+
+}  // namespace

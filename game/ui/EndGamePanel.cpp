@@ -1,0 +1,129 @@
+#include "game/ui/EndGamePanel.h"
+
+#include "engine/core/App.h"
+#include "game/core/DataManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/MenuManager.h"
+#include "game/ui/InGamePanel.h"
+#include "game/ui/OverworldPanel.h"
+#include "sdk/analytics/RemoteManager.h"
+
+// The reward panels and the ad facade arrive separately; until their headers exist the flow goes
+// on exactly as when they choose not to show.
+#if __has_include("game/ui/WatchAndGetPanel.h")
+#include "game/ui/WatchAndGetPanel.h"
+#define STRAPGO_HAS_WATCHANDGET 1
+#endif
+#if __has_include("game/ui/InstantOfferPanel.h")
+#include "game/ui/InstantOfferPanel.h"
+#define STRAPGO_HAS_INSTANTOFFER 1
+#endif
+#if __has_include("sdk/ads/Advertisements.h")
+#include "sdk/ads/Advertisements.h"
+#define STRAPGO_HAS_ADS 1
+#endif
+
+namespace {
+
+void RequestInterstitial() {
+#ifdef STRAPGO_HAS_ADS
+    TavoSdk::Advertisements::ShowInterstitial();
+#else
+    eng::LogMessage("EndGamePanel: interstitial requested (no ad service in this build)");
+#endif
+}
+
+TavoSdk::RemoteManager* Remote() {
+    return TavoSdk::RemoteManager::Instance();
+}
+
+int SavedLevel() {
+    DataManager* dm = DataManager::Instance();
+    return dm ? dm->GetLevel() : 1;
+}
+
+void LoadSavedLevel() {
+    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(SavedLevel());
+}
+
+}  // namespace
+
+std::string EndGamePanel::WinLine(int completedLevel) {
+    return "关卡" + std::to_string(completedLevel) + "完成    ";
+}
+
+bool EndGamePanel::RewardsRemain() {
+    DataManager* dm = DataManager::Instance();
+    if (!dm) return false;
+    return static_cast<int>(dm->playerData.ropes.size()) < kOwnedForNoRewards ||
+           static_cast<int>(dm->playerData.reels.size()) < kOwnedForNoRewards;
+}
+
+void EndGamePanel::Open() {
+    UIPanel::Open();
+    if (endGameText) endGameText->object().SetActive(true);
+}
+
+void EndGamePanel::Win() {
+    int L = SavedLevel();
+    SetShown(nextButton, true);
+    SetShown(retryButton, false);
+    SetShown(skipLevelButton, false);
+    if (endGameText) endGameText->text = WinLine(L - 1);
+    TavoSdk::RemoteManager* rm = Remote();
+    if (rm && rm->remote_watchandget_interval == 0 && rm->remote_direct_inter_on_off) {
+        SetShown(nextButton, false);
+        app()
+            .tweens
+            .DelayedCall(
+                rm->remote_endpanel_duration, [this] { OnNextButtonPressed(); }, true)
+            .SetLink(*this);
+    }
+    if (RewardsRemain()) {
+#ifdef STRAPGO_HAS_WATCHANDGET
+        if (MenuManager* mm = MenuManager::Instance())
+            if (auto* gift = mm->OpenPanel<WatchAndGetPanel>()) gift->WatchAndGet(L - 1);
+#endif
+    }
+}
+
+void EndGamePanel::GameOver() {
+    SetShown(nextButton, false);
+    SetShown(retryButton, false);
+    SetShown(skipLevelButton, true);
+    if (endGameText) endGameText->text = kLostLine;
+    eng::Ref<eng::SceneObject> retry = retryButton;
+    app()
+        .tweens
+        .DelayedCall(
+            kRetryDelay, [retry] { SetShown(retry, true); }, true)
+        .SetLink(*this);
+}
+
+void EndGamePanel::OnNextButtonPressed() {
+    RequestInterstitial();
+    MenuManager* mm = MenuManager::Instance();
+    if (RewardsRemain() && mm) {
+#ifdef STRAPGO_HAS_INSTANTOFFER
+        mm->OpenPanel<InstantOfferPanel>();
+#endif
+    }
+    TavoSdk::RemoteManager* rm = Remote();
+    if (rm && rm->remote_overworld_on_off) {
+        // The map's play button loads the level. A build whose scene has no map yet loads it
+        // here, so the player is never left on a finished level with no way on.
+        if (mm && mm->OpenPanel<OverworldPanel>()) return;
+        eng::LogWarning("EndGamePanel: level map switched on but not in the scene; loading the level");
+    }
+    LoadSavedLevel();
+}
+
+void EndGamePanel::OnRetryButtonPressed() {
+    RequestInterstitial();
+    LoadSavedLevel();
+}
+
+void EndGamePanel::OnSkipLevelButtonPress() {
+    if (MenuManager* mm = MenuManager::Instance())
+        if (InGamePanel* panel = mm->GetPanel<InGamePanel>()) panel->OnSkipLevelButtonPress();
+}

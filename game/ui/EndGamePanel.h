@@ -1,0 +1,50 @@
+#pragma once
+// EndGamePanel: shown over the finished level. After a win it names the level just completed and
+// offers Next; after a loss it says so, offers Skip level at once and Retry after 2 s of real time.
+// From here the flow asks for an interstitial, may open the gift box and the instant offer, and
+// then opens the level map or loads the next level.
+#include <string>
+
+#include "engine/core/Fields.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/UIPanel.h"
+
+class EndGamePanel final : public UIPanel {
+public:
+    eng::Ref<eng::SceneObject> nextButton;
+    eng::Ref<eng::SceneObject> retryButton;
+    eng::Ref<eng::SceneObject> skipLevelButton;
+    eng::Ref<eng::Text> endGameText;
+
+    /// Owning fewer than this many ropes or reels keeps the reward panels in the flow.
+    static constexpr int kOwnedForNoRewards = 9;
+    /// Real seconds after a loss before Retry shows.
+    static constexpr float kRetryDelay = 2;
+
+    static void Describe(eng::Fields<EndGamePanel>& f) {
+        UIPanel::Describe(f);
+        f("nextButton", &EndGamePanel::nextButton)("retryButton", &EndGamePanel::retryButton)(
+            "skipLevelButton", &EndGamePanel::skipLevelButton)("endGameText", &EndGamePanel::endGameText);
+        f.Method("OnNextButtonPressed", &EndGamePanel::OnNextButtonPressed)
+            .Method("OnRetryButtonPressed", &EndGamePanel::OnRetryButtonPressed)
+            .Method("OnSkipLevelButtonPress", &EndGamePanel::OnSkipLevelButtonPress);
+    }
+
+    void Open() override;
+    void Win();
+    void GameOver();
+    void OnNextButtonPressed();
+    void OnRetryButtonPressed();
+    /// The Skip level button: the in-game panel's skip (rewarded ad), the game's only skip.
+    void OnSkipLevelButtonPress();
+
+    /// "关卡" + level + "完成    " (four trailing spaces).
+    static std::string WinLine(int completedLevel);
+    static constexpr const char* kLostLine = "关卡失败";
+
+private:
+    static bool RewardsRemain();
+    static void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {
+        if (o) o->SetActive(on);
+    }
+};
