@@ -46,8 +46,8 @@ TEST_F(BootScenario, ConsentAnsweredByTapsLeadsIntoTheGame) {
         },
         20));
     t.RunSeconds(0.5);
-    Tap("TavoCore/GDPRPanel/Panel/Card/ConsentBox");
-    Tap("TavoCore/GDPRPanel/Panel/Card/OkButton");
+    Tap("TavoCore/GDPRPanel/Panel/ConsentBox");
+    Tap("TavoCore/GDPRPanel/Panel/OkButton");
     EXPECT_EQ(eng::Platform::Of(t.app()).prefs.GetInt("kestrel_consent", -1), 1);
     EXPECT_TRUE(t.RunUntil([&] { return t->activeSceneIndex() == 1; }, 20));
 }

@@ -14,6 +14,7 @@
 #include "sdk/ads/Advertisements.h"
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/TavoCore.h"
+#include "services/mediation/LocalMediation.h"
 
 namespace {
 
@@ -117,6 +118,29 @@ TEST_F(AdScreens, LoadingConsentInterstitialAndBanner) {
     EXPECT_GT(hero.r, 0.9f);
     EXPECT_LT(hero.b, 0.3f);
     EXPECT_GT(CountNear(250, 430, 830, 700, kWhite, 0.05f), 40);  // "Test ad"
+
+    // Close it, then a rewarded test ad watched to the end, then the overlay while it settles.
+    auto* local = dynamic_cast<svc::LocalMediation*>((*t)->GetService<svc::MediationSdk>());
+    ASSERT_TRUE(local);
+    local->CloseAd();
+    t->Frames(3);
+    EXPECT_EQ((*t)->time.timeScale, 1);
+    bool rewarded = false;
+    TavoSdk::Advertisements::Reward([&] { rewarded = true; });
+    t->Frames(30);
+    Save("ads_rewarded.png");
+    eng::Color green = At(150, 400);
+    EXPECT_GT(green.g, 0.7f);
+    EXPECT_LT(green.r, 0.4f);
+    t->RunSeconds(5);
+    local->CloseAd();
+    t->Frames(20);
+    Save("ads_overlay.png");
+    EXPECT_TRUE((*t)->Find("TavoCore/OnAdPanel/Panel")->activeInHierarchy());
+    EXPECT_GT(CountNear(400, 800, 640, 1040, kWhite, 0.05f), 20);  // the white centre gear
+    t->RunSeconds(1.2);
+    EXPECT_TRUE(rewarded);
+    EXPECT_FALSE((*t)->Find("TavoCore/OnAdPanel/Panel")->activeInHierarchy());
 }
 
 }  // namespace
