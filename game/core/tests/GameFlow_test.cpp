@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
 #include "game/core/DataManager.h"
@@ -21,12 +22,7 @@ namespace {
 struct Launch {
     explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7)
         : t(eng::test::TestAppOptions{"", seed}) {
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        po.overrides = std::move(sets);
-        t->SetService(std::make_shared<eng::Platform>(po));
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(sets))));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(t.app(), setup);

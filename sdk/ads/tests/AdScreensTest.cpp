@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Engine.h"
-#include "engine/platform/Platform.h"
-#include "engine/render/Renderer.h"
-#include "engine/testkit/TestKit.h"
+#include "app/testkit/WindowedGame.h"
 #include "sdk/ads/Advertisements.h"
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/TavoCore.h"
@@ -18,43 +15,14 @@
 
 namespace {
 
-float Luma(eng::Color c) {
-    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
+using app::test::Luma;
 
-struct AdScreens : ::testing::Test {
-    eng::test::TempDir data;
-    std::unique_ptr<eng::test::TestApp> t;
-    eng::Renderer* renderer = nullptr;
-
+struct AdScreens : app::test::WindowedGame {
     void SetUp() override {
-        bool required = std::getenv("STRAPGO_REQUIRE_DISPLAY") &&
-                        std::string(std::getenv("STRAPGO_REQUIRE_DISPLAY")) == "1";
-        if (!std::getenv("DISPLAY")) {
-            if (required) FAIL() << "STRAPGO_REQUIRE_DISPLAY=1 but no DISPLAY";
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        }
-        t = std::make_unique<eng::test::TestApp>();
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        po.overrides = {"services.mediation.initDelaySeconds=0.5", "services.mediation.loadLatencySeconds=0",
-                        "services.mediation.consentDialogState=applies", "platform.openUrl=log"};
-        (*t)->SetService(std::make_shared<eng::Platform>(po));
-        app::EngineSetup setup;
-        setup.window = true;
-        setup.network = false;
-        renderer = app::InstallEngine(t->app(), setup).renderer;
-        ASSERT_TRUE(renderer) << "no window";
+        if (!Open({"services.mediation.initDelaySeconds=0.5", "services.mediation.loadLatencySeconds=0",
+                   "services.mediation.consentDialogState=applies", "platform.openUrl=log"}))
+            return;
         ASSERT_TRUE((*t)->LoadSceneNow(0));
-    }
-    eng::Color At(float refX, float refYFromTop) {
-        int w = 0, h = 0;
-        renderer->ReadFramebuffer(w, h);
-        int x = static_cast<int>(refX / 1080.0f * static_cast<float>(w));
-        int y = h - 1 - static_cast<int>(refYFromTop / 1920.0f * static_cast<float>(h));
-        return renderer->ReadPixel(x, y);
     }
     int CountNear(float x0, float y0, float x1, float y1, eng::Color want, float tol = 0.08f) {
         int n = 0;
