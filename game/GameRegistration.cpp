@@ -4,6 +4,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/levels/ParticleManager.h"
 #include "game/map/OverworldController.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
@@ -20,4 +21,5 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
     r.Add<OverworldPanel>("OverworldPanel");
     r.Add<ShopButton>("ShopButton");
     r.Add<OverworldController>("OverworldController");
+    r.Add<ParticleManager>("ParticleManager");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
@@ -14,12 +15,7 @@ struct BootScenario : ::testing::Test {
     eng::test::TestApp t;
     eng::Input* input = nullptr;
     void SetUp() override {
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        po.offline = true;
-        t->SetService(std::make_shared<eng::Platform>(po));
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, {}, /*offline=*/true)));
         app::EngineSetup setup;
         input = app::InstallEngine(t.app(), setup).input;
         ASSERT_TRUE(t->LoadSceneNow(0));
@@ -46,8 +42,8 @@ TEST_F(BootScenario, ConsentAnsweredByTapsLeadsIntoTheGame) {
         },
         20));
     t.RunSeconds(0.5);
-    Tap("TavoCore/GDPRPanel/Panel/Card/ConsentBox");
-    Tap("TavoCore/GDPRPanel/Panel/Card/OkButton");
+    Tap("TavoCore/GDPRPanel/Panel/ConsentBox");
+    Tap("TavoCore/GDPRPanel/Panel/OkButton");
     EXPECT_EQ(eng::Platform::Of(t.app()).prefs.GetInt("kestrel_consent", -1), 1);
     EXPECT_TRUE(t.RunUntil([&] { return t->activeSceneIndex() == 1; }, 20));
 }

@@ -3,52 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "app/Engine.h"
-#include "engine/platform/Platform.h"
-#include "engine/render/Renderer.h"
-#include "engine/testkit/TestKit.h"
+#include "app/testkit/WindowedGame.h"
 
 namespace {
 
-float Luma(eng::Color c) {
-    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
+using app::test::Luma;
 
-struct SampleScene : ::testing::Test {
-    eng::test::TempDir data;
-    std::unique_ptr<eng::test::TestApp> t;
-    eng::Renderer* renderer = nullptr;
-
+struct SampleScene : app::test::WindowedGame {
     void SetUp() override {
-        bool required = std::getenv("STRAPGO_REQUIRE_DISPLAY") &&
-                        std::string(std::getenv("STRAPGO_REQUIRE_DISPLAY")) == "1";
-        if (!std::getenv("DISPLAY")) {
-            if (required) FAIL() << "STRAPGO_REQUIRE_DISPLAY=1 but no DISPLAY";
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        }
-        t = std::make_unique<eng::test::TestApp>();
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        (*t)->SetService(std::make_shared<eng::Platform>(po));
-        app::EngineSetup setup;
-        setup.window = true;
-        setup.network = false;
-        renderer = app::InstallEngine(t->app(), setup).renderer;
-        ASSERT_TRUE(renderer) << "no window";
+        if (!Open()) return;
         ASSERT_TRUE((*t)->LoadSceneNow(3));
         t->Frames(20);
-    }
-    // Reference-layout point (1080x1920, origin top-left) to a pixel of the 540x960 window.
-    eng::Color At(float refX, float refYFromTop) {
-        int w = 0, h = 0;
-        renderer->ReadFramebuffer(w, h);
-        int x = static_cast<int>(refX / 1080.0f * static_cast<float>(w));
-        int y = h - 1 - static_cast<int>(refYFromTop / 1920.0f * static_cast<float>(h));
-        return renderer->ReadPixel(x, y);
     }
 };
 

@@ -95,12 +95,14 @@ void App::RemoveRoot(Transform& t) {
 }
 
 void App::Register(Component& c) {
+    ++componentsVersion_;
     c.liveIndex_ = live_.size();
     live_.push_back(&c);
     pendingStart_.push_back(&c);
 }
 
 void App::Unregister(Component& c) {
+    ++componentsVersion_;
     if (c.liveIndex_ < live_.size() && live_[c.liveIndex_] == &c) {
         live_[c.liveIndex_] = nullptr;
         ++liveNulls_;

@@ -102,17 +102,15 @@ public:
 
     template <class T>
     T* FindFirstObjectOfType(bool includeInactive = false) const {
-        for (Component* c : live_)
-            if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (const CastItem& i : CastCache<T>())
+            if (Usable(*i.component, includeInactive)) return static_cast<T*>(i.cast);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : live_)
-            if (c && !c->destroyed_ && (includeInactive || c->owner_->activeInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (const CastItem& i : CastCache<T>())
+            if (Usable(*i.component, includeInactive)) out.push_back(static_cast<T*>(i.cast));
         return out;
     }
     size_t ObjectCount() const { return objects_.size(); }
@@ -187,6 +185,36 @@ private:
 
     void Register(Component& c);
     void Unregister(Component& c);
+
+    static bool Usable(const Component& c, bool includeInactive) {
+        return !c.destroyed_ && (includeInactive || c.owner_->activeInHierarchy());
+    }
+    // Live components that cast to T, in creation order, rebuilt only when components come or go
+    // (the renderer asks for cameras, lights and meshes every frame).
+    struct CastItem {
+        Component* component;
+        void* cast;  // the same object as a T*
+    };
+    template <class T>
+    const std::vector<CastItem>& CastCache() const {
+        auto& entry = castCache_[std::type_index(typeid(T))];
+        if (entry.version != componentsVersion_ || !entry.built) {
+            entry.items.clear();
+            for (Component* c : live_)
+                if (c)
+                    if (T* t = dynamic_cast<T*>(c)) entry.items.push_back({c, t});
+            entry.version = componentsVersion_;
+            entry.built = true;
+        }
+        return entry.items;
+    }
+    struct CastCacheEntry {
+        uint64_t version = 0;
+        bool built = false;
+        std::vector<CastItem> items;
+    };
+    mutable std::unordered_map<std::type_index, CastCacheEntry> castCache_;
+    uint64_t componentsVersion_ = 0;
     void RunAwakeTree(SceneObject& root);
     void DestroyNow(SceneObject& obj);
     void FlushDestroys();

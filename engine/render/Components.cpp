@@ -63,16 +63,16 @@ bool MeshRenderer::SetMaterial(int index) {
     return true;
 }
 
-std::string MeshRenderer::MeshKey() const {
+void MeshRenderer::Refresh() const {
+    Shape shape{mesh, size, radius, innerRadius, height, segments};
+    if (cacheShape_ == shape) return;
     char buf[160];
     std::snprintf(buf, sizeof buf, "%d|%g,%g,%g|%g|%g|%g|%d", static_cast<int>(mesh), size.x, size.y, size.z,
                   radius, innerRadius, height, segments);
-    return buf;
-}
-
-const Mesh& MeshRenderer::GetMesh() const {
-    std::string key = MeshKey();
-    if (key == cacheKey_) return cache_;
+    cacheShape_ = shape;
+    std::string key = buf;
+    // Parameters that print alike build the same mesh: keep it.
+    if (key == cacheKey_) return;
     int seg = std::clamp(segments, 3, 128);
     switch (mesh) {
         case MeshPrimitive::Box:
@@ -100,13 +100,23 @@ const Mesh& MeshRenderer::GetMesh() const {
             cache_ = MakeQuad({size.x, size.y});
             break;
     }
-    cacheKey_ = key;
+    cacheKey_ = std::move(key);
+    cache_.Bounds(boundsMin_, boundsMax_);
+}
+
+const std::string& MeshRenderer::MeshKey() const {
+    Refresh();
+    return cacheKey_;
+}
+
+const Mesh& MeshRenderer::GetMesh() const {
+    Refresh();
     return cache_;
 }
 
 void MeshRenderer::WorldBounds(Vec3& mn, Vec3& mx) const {
-    Vec3 lo, hi;
-    GetMesh().Bounds(lo, hi);
+    Refresh();
+    Vec3 lo = boundsMin_, hi = boundsMax_;
     Mat4 m = transform().localToWorldMatrix();
     for (int i = 0; i < 8; ++i) {
         Vec3 c{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};

@@ -3,6 +3,7 @@
 // when its shape parameters change; the renderer shares GPU copies between renderers of the same
 // shape (MeshKey()).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,26 @@ public:
     /// The current shape, rebuilt when a parameter changed.
     const Mesh& GetMesh() const;
     /// Identifies the shape: equal keys mean identical meshes.
-    std::string MeshKey() const;
+    const std::string& MeshKey() const;
     /// World-space bounds of the mesh under this object's transform.
     void WorldBounds(Vec3& min, Vec3& max) const;
 
 private:
+    // The parameters the cached mesh was built from. The renderer asks for the key and bounds of
+    // every mesh several times a frame, so they are kept with the mesh and only remade (key text,
+    // vertex scan) when a parameter changes.
+    struct Shape {
+        MeshPrimitive mesh;
+        Vec3 size;
+        float radius, innerRadius, height;
+        int segments;
+        bool operator==(const Shape&) const = default;
+    };
+    void Refresh() const;
     mutable Mesh cache_;
     mutable std::string cacheKey_;
+    mutable std::optional<Shape> cacheShape_;
+    mutable Vec3 boundsMin_, boundsMax_;
 };
 
 }  // namespace eng

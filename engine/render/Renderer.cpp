@@ -125,10 +125,10 @@ std::vector<uint8_t> RenderTarget::ReadPixels() const {
 // ---- Renderer ----
 
 int Renderer::Program::U(const char* name) {
-    auto it = uniforms.find(name);
+    auto it = uniforms.find(std::string_view(name));
     if (it != uniforms.end()) return it->second;
     int loc = glGetUniformLocation(id, name);
-    uniforms[name] = loc;
+    uniforms.emplace(name, loc);
     return loc;
 }
 
@@ -328,7 +328,7 @@ uint32_t Renderer::TextureId(const std::shared_ptr<Texture>& tex) {
 }
 
 Renderer::GpuMesh& Renderer::MeshFor(const MeshRenderer& mr) {
-    std::string key = mr.MeshKey();
+    const std::string& key = mr.MeshKey();
     auto it = meshes_.find(key);
     if (it != meshes_.end()) {
         it->second.lastUsed = frame_;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/App.h"
@@ -101,7 +102,7 @@ private:
     };
     struct Program {
         uint32_t id = 0;
-        std::map<std::string, int> uniforms;
+        std::map<std::string, int, std::less<>> uniforms;  // looked up by name without a copy
         int U(const char* name);
     };
     bool BuildShaders();

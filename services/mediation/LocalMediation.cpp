@@ -37,6 +37,13 @@ Json Node(const std::string& name, Json rect, Json components, Json children = J
 Json ImageC(const std::string& color, bool raycast = true) {
     return Json{{"type", "Image"}, {"color", color}, {"raycastTarget", raycast}};
 }
+// Rounded corners from the shared 9-slice picture; without it the image is a plain rectangle.
+Json RoundC(const std::string& color, bool raycast = true) {
+    Json j = ImageC(color, raycast);
+    j["sprite"] = "pictures/ui/rounded.png#40,40,40,40";
+    j["imageType"] = "Sliced";
+    return j;
+}
 Json TextC(const std::string& text, float size, const std::string& color,
            const std::string& align = "MiddleCenter") {
     return Json{{"type", "Text"},     {"text", text},   {"fontSize", size},
@@ -227,10 +234,10 @@ void LocalMediation::BuildAdView(bool isRewarded) {
     const std::string accent = isRewarded ? "#3BD16F" : "#FF9F1C";
     Json card = Node(
         "Card", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {880, 1180}),
-        Json::array({ImageC("#FFFFFF"), ShadowC(0.45f, -14)}),
+        Json::array({RoundC("#FFFFFF"), ShadowC(0.45f, -14)}),
         Json::array({
-            Node("Hero", Rect({0, 1}, {1, 1}, {0, 0}, {0, 620}, {0.5f, 1}),
-                 Json::array({ImageC(accent, false)}),
+            Node("Hero", Rect({0, 1}, {1, 1}, {0, -24}, {-48, 600}, {0.5f, 1}),
+                 Json::array({RoundC(accent, false)}),
                  Json::array({Node("Title", Fill(), Json::array({TextC("Test ad", 150, "#FFFFFF")})),
                               Node("Tag", Rect({0, 0}, {1, 0}, {0, 60}, {0, 70}, {0.5f, 0}),
                                    Json::array({TextC(isRewarded ? "REWARDED VIDEO" : "INTERSTITIAL", 44,
@@ -242,7 +249,7 @@ void LocalMediation::BuildAdView(bool isRewarded) {
                      {TextC("This is a local test ad. Nothing is installed and no money changes hands.", 38,
                             "#6B7390")})),
             Node("Install", Rect({0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 150}, {0.5f, 0}),
-                 Json::array({ImageC(accent), ShadowC(0.3f, -8), Json{{"type", "Button"}}}),
+                 Json::array({RoundC(accent), ShadowC(0.3f, -8), Json{{"type", "Button"}}}),
                  Json::array({Node("Label", Fill(), Json::array({TextC("Learn more", 64, "#FFFFFF")}))})),
         }));
     Json children = Json::array({
@@ -251,12 +258,12 @@ void LocalMediation::BuildAdView(bool isRewarded) {
         Node("Countdown",
              Rect({1, 1}, {1, 1}, {-70, -70},
                   isRewarded ? std::array<float, 2>{420, 90} : std::array<float, 2>{110, 110}, {1, 1}),
-             Json::array({ImageC("#00000066", false)}),
+             Json::array({RoundC("#00000066", false)}),
              Json::array({Node("Text", Fill(), Json::array({TextC("", 52, "#FFFFFF")}))})),
         Node("Close",
              Rect({1, 1}, {1, 1}, {-70, isRewarded ? -180.0f : -70.0f}, {isRewarded ? 220.0f : 110.0f, 110},
                   {1, 1}),
-             Json::array({ImageC("#FFFFFF"), ShadowC(0.35f, -6), Json{{"type", "Button"}}}),
+             Json::array({RoundC("#FFFFFF"), ShadowC(0.35f, -6), Json{{"type", "Button"}}}),
              Json::array(
                  {Node("Label", Fill(), Json::array({TextC(isRewarded ? "Skip" : "X", 52, "#1B2340")}))})),
     });
@@ -349,7 +356,7 @@ void LocalMediation::BuildBanner() {
              Json::array({ImageC(color), ShadowC(0.18f, 6)}),
              Json::array({
                  Node("Badge", Rect({0, 0.5f}, {0, 0.5f}, {40, 0}, {96, 56}, {0, 0.5f}),
-                      Json::array({ImageC("#FFB400", false)}),
+                      Json::array({RoundC("#FFB400", false)}),
                       Json::array({Node("Text", Fill(), Json::array({TextC("AD", 34, "#FFFFFF")}))})),
                  Node("Text", Rect({0, 0}, {1, 1}, {60, 0}, {-260, 0}),
                       Json::array({TextC("Test banner  \xC2\xB7  " + settings_.networkName, 42, "#1B2340")})),
@@ -381,14 +388,14 @@ void LocalMediation::ShowMediationDebugger() {
                   bannerCreated_ ? (bannerVisible_ ? "shown" : "hidden") : "not created");
     Json panel =
         Node("Panel", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 1000}),
-             Json::array({ImageC("#1B2340F0"), ShadowC(0.4f, -10)}),
+             Json::array({RoundC("#1B2340F0"), ShadowC(0.4f, -10)}),
              Json::array({
                  Node("Title", Rect({0, 1}, {1, 1}, {0, -40}, {-80, 100}, {0.5f, 1}),
                       Json::array({TextC("Mediation debugger", 64, "#FFFFFF")})),
                  Node("Body", Rect({0, 0}, {1, 1}, {0, -40}, {-120, -300}),
                       Json::array({TextC(lines, 42, "#DDE3F5", "UpperLeft")})),
                  Node("Close", Rect({0.5f, 0}, {0.5f, 0}, {0, 50}, {400, 120}, {0.5f, 0}),
-                      Json::array({ImageC("#FF9F1C"), Json{{"type", "Button"}}}),
+                      Json::array({RoundC("#FF9F1C"), Json{{"type", "Button"}}}),
                       Json::array({Node("Label", Fill(), Json::array({TextC("Close", 56, "#FFFFFF")}))})),
              }));
     eng::SceneObject* view =

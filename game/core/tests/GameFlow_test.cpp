@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
 #include "game/core/DataManager.h"
@@ -20,12 +22,7 @@ namespace {
 struct Launch {
     explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7)
         : t(eng::test::TestAppOptions{"", seed}) {
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        po.overrides = std::move(sets);
-        t->SetService(std::make_shared<eng::Platform>(po));
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(sets))));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(t.app(), setup);
@@ -46,7 +43,9 @@ struct Launch {
         auto list = std::make_shared<LevelList>();
         for (int i = 0; i < n; ++i) {
             auto tmpl = std::make_shared<eng::Template>();
-            tmpl->path = std::to_string(i).insert(0, "L");
+            char name[16];
+            std::snprintf(name, sizeof name, "L%d", i);
+            tmpl->path = name;
             tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
             tmpl->json["name"] = tmpl->path;
             list->all.emplace_back(tmpl->path, tmpl);

@@ -7,53 +7,22 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Engine.h"
-#include "engine/platform/Platform.h"
-#include "engine/render/Renderer.h"
-#include "engine/testkit/TestKit.h"
+#include "app/testkit/WindowedGame.h"
 #include "sdk/ads/Advertisements.h"
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/TavoCore.h"
+#include "services/mediation/LocalMediation.h"
 
 namespace {
 
-float Luma(eng::Color c) {
-    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
+using app::test::Luma;
 
-struct AdScreens : ::testing::Test {
-    eng::test::TempDir data;
-    std::unique_ptr<eng::test::TestApp> t;
-    eng::Renderer* renderer = nullptr;
-
+struct AdScreens : app::test::WindowedGame {
     void SetUp() override {
-        bool required = std::getenv("STRAPGO_REQUIRE_DISPLAY") &&
-                        std::string(std::getenv("STRAPGO_REQUIRE_DISPLAY")) == "1";
-        if (!std::getenv("DISPLAY")) {
-            if (required) FAIL() << "STRAPGO_REQUIRE_DISPLAY=1 but no DISPLAY";
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        }
-        t = std::make_unique<eng::test::TestApp>();
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        po.overrides = {"services.mediation.initDelaySeconds=0.5", "services.mediation.loadLatencySeconds=0",
-                        "services.mediation.consentDialogState=applies", "platform.openUrl=log"};
-        (*t)->SetService(std::make_shared<eng::Platform>(po));
-        app::EngineSetup setup;
-        setup.window = true;
-        setup.network = false;
-        renderer = app::InstallEngine(t->app(), setup).renderer;
-        ASSERT_TRUE(renderer) << "no window";
+        if (!Open({"services.mediation.initDelaySeconds=0.5", "services.mediation.loadLatencySeconds=0",
+                   "services.mediation.consentDialogState=applies", "platform.openUrl=log"}))
+            return;
         ASSERT_TRUE((*t)->LoadSceneNow(0));
-    }
-    eng::Color At(float refX, float refYFromTop) {
-        int w = 0, h = 0;
-        renderer->ReadFramebuffer(w, h);
-        int x = static_cast<int>(refX / 1080.0f * static_cast<float>(w));
-        int y = h - 1 - static_cast<int>(refYFromTop / 1920.0f * static_cast<float>(h));
-        return renderer->ReadPixel(x, y);
     }
     int CountNear(float x0, float y0, float x1, float y1, eng::Color want, float tol = 0.08f) {
         int n = 0;
@@ -117,6 +86,29 @@ TEST_F(AdScreens, LoadingConsentInterstitialAndBanner) {
     EXPECT_GT(hero.r, 0.9f);
     EXPECT_LT(hero.b, 0.3f);
     EXPECT_GT(CountNear(250, 430, 830, 700, kWhite, 0.05f), 40);  // "Test ad"
+
+    // Close it, then a rewarded test ad watched to the end, then the overlay while it settles.
+    auto* local = dynamic_cast<svc::LocalMediation*>((*t)->GetService<svc::MediationSdk>());
+    ASSERT_TRUE(local);
+    local->CloseAd();
+    t->Frames(3);
+    EXPECT_EQ((*t)->time.timeScale, 1);
+    bool rewarded = false;
+    TavoSdk::Advertisements::Reward([&] { rewarded = true; });
+    t->Frames(30);
+    Save("ads_rewarded.png");
+    eng::Color green = At(150, 400);
+    EXPECT_GT(green.g, 0.7f);
+    EXPECT_LT(green.r, 0.4f);
+    t->RunSeconds(5);
+    local->CloseAd();
+    t->Frames(20);
+    Save("ads_overlay.png");
+    EXPECT_TRUE((*t)->Find("TavoCore/OnAdPanel/Panel")->activeInHierarchy());
+    EXPECT_GT(CountNear(400, 800, 640, 1040, kWhite, 0.05f), 20);  // the white centre gear
+    t->RunSeconds(1.2);
+    EXPECT_TRUE(rewarded);
+    EXPECT_FALSE((*t)->Find("TavoCore/OnAdPanel/Panel")->activeInHierarchy());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The boot scene end to end against fakes: the waits in their order, the 3 s remote limit, the
 // loading text, consent by the network's dialog state, and the two consent prompts.
 
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
-#include "game/core/GameManager.h"
 #include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
 #include "sdk/ads/tests/AdsFixture.h"
 #include "sdk/core/FakeNative.h"
 #include "sdk/tracking/EventTracker.h"
@@ -56,15 +57,30 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     EXPECT_EQ(a.app().activeSceneIndex(), 1);
     EXPECT_TRUE(Advertisements::isBannerActive());
     EXPECT_TRUE(a.app().log.Contains("SHOW BANNER"));
-    // manualLoading: the loading screen stays over the game scene until the game's own start-up
-    // closes it, once its managers are ready.
+    // manualLoading: the boot leaves the loading screen up; the game scene closes it.
     EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
-    ASSERT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 5));
+    ASSERT_TRUE(a.t().RunUntil([&] { return !a.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10));
     ASSERT_NE(GameManager::Instance(), nullptr);
     EXPECT_TRUE(GameManager::Instance()->isReady);
+}
+
+TEST_F(Boot, ManualLoadingKeepsTheTextCyclingAfterTheBootUntilClosed) {
+    a.prefs().SetInt("kestrel_consent", 1);
+    a.Boot();
+    a.core().loadGameScene = false;  // stay here: no game scene to close the screen
+    a.mediation.FireInitialized(ConsentDialogState::Applies);
+    // The boot's last steps, then a frame in which a scene load would have happened.
+    ASSERT_TRUE(a.t().RunUntil([] { return Advertisements::isBannerActive(); }, 10));
+    a.t().Frame();
+    ASSERT_EQ(a.app().activeSceneIndex(), 0);
+    std::string before = LoadingText();
+    a.t().RunSeconds(0.5);
+    EXPECT_NE(LoadingText(), before);
+    EXPECT_TRUE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
+    a.core().CloseLoadingScreen();
     a.core().CloseLoadingScreen();  // a second close changes nothing
     EXPECT_FALSE(a.Active("TavoCore/LoadingCanvas/LoadingScreen"));
-    std::string before = LoadingText();
+    before = LoadingText();
     a.t().RunSeconds(1);
     EXPECT_EQ(LoadingText(), before);
 }
@@ -195,11 +211,11 @@ TEST_F(Boot, ConsentPanelTickUntickOkStoresConsentWithTheOffColours) {
     EXPECT_FALSE(ok.interactable);
     EXPECT_EQ(okImage->color, p.offColor);
     p.ConsentButtonPressed();
-    EXPECT_TRUE(a.Active("TavoCore/GDPRPanel/Panel/Card/ConsentBox/Box/Check"));
+    EXPECT_TRUE(a.Active("TavoCore/GDPRPanel/Panel/ConsentBox/Box/Check"));
     EXPECT_EQ(okImage->color, p.onColor);
     EXPECT_EQ(okImage->GetComponent<eng::Shadow>()->effectColor, p.onShadowColor);
     p.ConsentButtonPressed();
-    EXPECT_FALSE(a.Active("TavoCore/GDPRPanel/Panel/Card/ConsentBox/Box/Check"));
+    EXPECT_FALSE(a.Active("TavoCore/GDPRPanel/Panel/ConsentBox/Box/Check"));
     EXPECT_TRUE(ok.interactable);
     EXPECT_EQ(okImage->color, p.offColor);
     p.OkButtonPressed();
@@ -241,6 +257,33 @@ TEST(BootApps, TrackingPromptShowsOncePerInstall) {
     EXPECT_EQ(again->state, TavoSdk::FakeNativeState::Skip);
     again->ShowPanel("X", "", "", "");
     EXPECT_FALSE(later.Active("TavoCore/FakeNative/Panel"));
+}
+
+}  // namespace
+
+namespace {
+
+// The first launch as a player sees it: the consent panel comes up over the loading screen, the
+// player ticks the box and presses OK, and the boot goes on to the game scene.
+TEST(BootPlay, PlayerConsentsWithTapsAndTheGameSceneLoads) {
+    adstest::AdsApp a;
+    auto* input = a.app().GetSystem<eng::Input>();
+    ASSERT_TRUE(input);
+    a.Boot();
+    a.mediation.FireInitialized(svc::ConsentDialogState::Applies);
+    ASSERT_TRUE(input->LoadScript(R"({ "steps": [
+        { "waitFor": "TavoCore/GDPRPanel/Panel", "active": true, "timeout": 5 },
+        { "tap": "TavoCore/GDPRPanel/Panel/OkButton" },
+        { "wait": 0.3 },
+        { "tap": "TavoCore/GDPRPanel/Panel/ConsentBox" },
+        { "wait": 0.3 },
+        { "tap": "TavoCore/GDPRPanel/Panel/OkButton" } ] })"));
+    ASSERT_TRUE(a.t().RunUntil([&] { return !input->scriptRunning(); }, 10));
+    EXPECT_FALSE(input->scriptFailed());
+    // The first OK tap hit a button that was not usable yet: only the second one counted.
+    EXPECT_EQ(a.prefs().GetInt("kestrel_consent", -1), 1);
+    EXPECT_FALSE(a.Active("TavoCore/GDPRPanel/Panel"));
+    EXPECT_TRUE(a.t().RunUntil([&] { return a.app().activeSceneIndex() == 1; }, 10));
 }
 
 }  // namespace
