@@ -266,7 +266,9 @@ def belt():
                                                              "size": [0.26, 0.26]}])]),
             node("Ropes", children=rope_nodes),
             node("Gorunmez", active=False, layer="Belt",
-                 comps=[{"type": "BoxCollider", "size": [0.6, 0.92, 0.5], "center": [0, 0, PLATE_LEVER]}]),
+                 comps=[{"type": "BoxCollider", "size": [0.6, 0.92, 0.5], "center": [0, 0, PLATE_LEVER]},
+                        # the lap part: keeps a belted body from sliding down under the chest plate
+                        {"type": "BoxCollider", "size": [0.6, 0.13, 0.34], "center": [0, -0.43, PLATE_LEVER - 0.12]}]),
             node("End", (-0.36, 0.85, 0.05), layer="Belt",
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
