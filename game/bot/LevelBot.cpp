@@ -113,10 +113,14 @@ void LevelBot::BeginFrame() {
     auto* input = app_.GetSystem<eng::Input>();
     if (!input || input->scriptRunning()) return;
     // Pop-ups first: consent, test ads, anything the config says a player would close.
+    // A pop-up that is up blocks everything under it until one of its answers can be given.
+    bool blocked = false;
     for (const BotConfig::Answer& a : config_.answers) {
         if (!Shown(a.when)) continue;
-        // A pop-up is up: nothing else happens under it; answer it once it can be answered.
-        if (!Shown(a.taps.front())) return;
+        if (!Shown(a.taps.front())) {
+            blocked = true;
+            continue;
+        }
         eng::Json steps = eng::Json::array();
         for (const std::string& tap : a.taps) {
             steps.push_back({{"tap", tap}});
@@ -125,6 +129,7 @@ void LevelBot::BeginFrame() {
         RunScript(steps);
         return;
     }
+    if (blocked) return;
     double now = app_.time.unscaledTime;
     switch (phase_) {
         case Phase::FindLevel: {
