@@ -15,6 +15,10 @@ shot() {  # name script seconds saved-level
 }
 shot level1_rest rest.json 20 1
 shot level1_drag drag.json 20 1
+# crash.json fastens only the front-left belt of level 2 and quits 2.83 s after Go: the car stops
+# hard 2.5 s after Go and the crash push lasts 0.5 s; the unbelted front-right passenger goes over
+# the dashboard at about 2.8 s and reaches the hood detector (the loss panel) at about 2.9 s.
+# --seconds is only a guard should the script stall.
 shot crash crash.json 30 2
 shot win_panel win.json 30 1
 ls -l "$OUT"
