@@ -53,7 +53,7 @@ def check_row():
         node("Box", rect((0,0.5),(0,0.5),(30,0),(90,90),(0,0.5)), [rimg("#3C4A7A", False)], [
             node("Inner", center((0,0),(70,70)), [rimg("#FFFFFF", False)]),
             node("Check", center((0,0),(50,50)), [rimg("#3BD16F", False)], active=False)]),
-        node("Label", rect((0,0),(1,1),(80,0),(-200,0)), [text("I agree to the processing of my data for personalised ads.", 38, "#1B2340", "MiddleLeft")]),
+        node("Label", rect((0,0),(1,1),(80,0),(-200,0)), [text("我同意处理我的数据，用于展示个性化广告。", 40, "#1B2340", "MiddleLeft")]),
     ])
 # The controls sit directly under Panel (input scripts tap "TavoCore/GDPRPanel/Panel/ConsentBox"); the
 # card is their background.
@@ -61,15 +61,15 @@ gdpr = canvas("GDPRPanel", 25000, [
     node("Panel", FILL, [img("#141A30B8")], [
         node("Card", center((0, 0), (920, 1240)), [rimg("#FFFFFF"), shadow(0.35, -18)], [
             node("Header", rect((0,1),(1,1),(0,-24),(-48,180),(0.5,1)), [rimg("#FF9F1C", False)], [
-                node("Title", FILL, [text("Your privacy", 84, "#FFFFFF")])]),
+                node("Title", FILL, [text("隐私保护", 84, "#FFFFFF")])]),
             node("Body", rect((0,1),(1,1),(0,-240),(-120,430),(0.5,1)), [text(
-                "We and our ad partners use device data to show ads, measure them and keep Strap & Go free. "
-                "You can change your mind at any time in the privacy settings.", 42, "#3C4566", "UpperLeft", lineSpacing=1.15)]),
+                "我们和广告合作伙伴会使用设备数据来展示和衡量广告，让 Strap & Go 保持免费。"
+                "你可以随时在隐私设置中更改选择。", 42, "#3C4566", "UpperLeft", lineSpacing=1.15)]),
         ]),
         check_row(),
-        node("PrivacyLink", center((0, -280), (620, 80)), [text("Read our privacy policy", 40, "#2F7BEA"), {"type": "Image", "color": "#FFFFFF00"}, button(CORE, "OpenPrivacySettings")]),
+        node("PrivacyLink", center((0, -280), (620, 80)), [text("阅读隐私政策", 40, "#2F7BEA"), {"type": "Image", "color": "#FFFFFF00"}, button(CORE, "OpenPrivacySettings")]),
         node("OkButton", center((0, -445), (600, 170)), [rimg("#C9CEDB"), shadow(1, -10, (0.6,0.62,0.68)), button(CORE, "OkButtonPressed", interactable=False, disabledColor=[1,1,1,1])], [
-            node("Label", FILL, [text("OK", 80, "#FFFFFF")])]),
+            node("Label", FILL, [text("确定", 80, "#FFFFFF")])]),
     ])
 ])
 
@@ -98,9 +98,9 @@ native = canvas("FakeNative", 26000, [
             node("Line", rect((0,0),(1,0),(0,110),(0,2),(0.5,0)), [img("#C6C6C8", False)]),
             node("Divider", rect((0.5,0),(0.5,0),(0,0),(2,110),(0.5,0)), [img("#C6C6C8", False)]),
             node("Deny", rect((0,0),(0.5,0),(0,0),(0,110),(0.5,0)), [img("#FFFFFF00"), button(("TavoCore", "FakeNative"), "DenyTracking")],
-                 [node("Label", FILL, [text("Ask App Not to Track", 34, "#2F7BEA")])]),
+                 [node("Label", FILL, [text("要求 App 不跟踪", 34, "#2F7BEA")])]),
             node("Allow", rect((0.5,0),(1,0),(0,0),(0,110),(0.5,0)), [img("#FFFFFF00"), button(("TavoCore", "FakeNative"), "AllowTracking")],
-                 [node("Label", FILL, [text("Allow", 34, "#2F7BEA")])]),
+                 [node("Label", FILL, [text("允许", 34, "#2F7BEA")])]),
         ])
     ])
 ])

@@ -6,10 +6,11 @@
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
+#include "sdk/ads/Advertisements.h"
 #include "sdk/analytics/RemoteManager.h"
 
-// The reward panels and the ad facade arrive separately; until their headers exist the flow goes
-// on exactly as when they choose not to show.
+// The reward panels arrive separately; until their headers exist the flow goes on exactly as when
+// they choose not to show.
 #if __has_include("game/ui/WatchAndGetPanel.h")
 #include "game/ui/WatchAndGetPanel.h"
 #define STRAPGO_HAS_WATCHANDGET 1
@@ -18,20 +19,10 @@
 #include "game/ui/InstantOfferPanel.h"
 #define STRAPGO_HAS_INSTANTOFFER 1
 #endif
-#if __has_include("sdk/ads/Advertisements.h")
-#include "sdk/ads/Advertisements.h"
-#define STRAPGO_HAS_ADS 1
-#endif
 
 namespace {
 
-void RequestInterstitial() {
-#ifdef STRAPGO_HAS_ADS
-    TavoSdk::Advertisements::ShowInterstitial();
-#else
-    eng::LogMessage("EndGamePanel: interstitial requested (no ad service in this build)");
-#endif
-}
+void RequestInterstitial() { TavoSdk::Advertisements::ShowInterstitial(); }
 
 TavoSdk::RemoteManager* Remote() {
     return TavoSdk::RemoteManager::Instance();
