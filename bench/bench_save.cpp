@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchKit.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
 #include "game/core/DataManager.h"
@@ -25,25 +26,6 @@ const char* kDefault =
     R"({"firstOpen":false,"isTutorialCompleted":false,"openCount":0,"muteSFX":false,"vibrateOn":true,)"
     R"("isRateUs":false,"version":"","level":1,"ropeIndex":0,"reelIndex":0,"buckleIndex":0,"tipIndex":0,)"
     R"("currentRandomLevel":0,"ropes":[0],"reels":[0],"buckles":[0],"tips":[0],"premiums":[]})";
-
-/// A fresh folder under the system temp folder, removed with this object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "strapgo-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& str() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 /// Closes a descriptor on scope exit.
 class Fd {
@@ -65,24 +47,14 @@ private:
 
 /// An App with the platform over temp folders and a loaded DataManager (a typical mid-game record).
 struct SaveRig {
-    ScratchDir data, content;
+    bench::ScratchDir data, content;
     std::unique_ptr<eng::App> app;
     DataManager* dm = nullptr;
     std::string error;
 
     SaveRig() {
-        std::ofstream(content.str() + "/settings.json") << "{}";
         std::ofstream(content.str() + "/playerData.json") << kDefault;
-        eng::AppOptions ao;
-        ao.contentDir = content.str();
-        app = std::make_unique<eng::App>(ao);
-        app->log.SetEcho(false);
-        app->clock.MakeVirtual();
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = content.str();
-        po.environmentSettings = "";
-        app->SetService(std::make_shared<eng::Platform>(po));
+        app = bench::QuietApp(data, content);
         dm = &app->CreateObject("DataManager").AddComponent<DataManager>();
         for (int i = 0; i < 600 && !dm->GetIsDone(); ++i) app->RunFrame(1.0 / 60.0);
         if (!dm->GetIsDone() || dm->filePath.empty()) {

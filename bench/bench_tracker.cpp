@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchKit.h"
 #include "engine/core/App.h"
 #include "engine/net/Http.h"
 #include "engine/platform/Platform.h"
@@ -29,25 +30,6 @@ namespace {
 
 constexpr int kEvents = 1000;
 constexpr double kWallLimitSeconds = 30;
-
-/// A fresh folder under the system temp folder, removed with this object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "strapgo-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& str() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 /// The collection endpoint: 200 to POST /prod on 127.0.0.1 (free port), counting requests and
 /// distinct client connections. Tuned so that the peer is never what the figures measure.
@@ -105,25 +87,15 @@ private:
 
 /// An App with the platform, the HTTP system and an online tracker aimed at `peer`.
 struct TrackerRig {
-    ScratchDir data, content;
+    bench::ScratchDir data, content;
     std::unique_ptr<eng::App> app;
     eng::Http* http = nullptr;
     std::string error;
 
     explicit TrackerRig(const Peer& peer) {
-        std::ofstream(content.str() + "/settings.json") << "{}";
-        eng::AppOptions ao;
-        ao.contentDir = content.str();
-        app = std::make_unique<eng::App>(ao);
-        app->log.SetEcho(false);
-        app->clock.MakeVirtual();
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = content.str();
-        po.environmentSettings = "";
-        po.overrides = {"hosts.eventCollection=" + peer.Url(), "hosts.revenueCollection=" + peer.Url(),
-                        "app.version=1.0.0", "app.bundleId=com.example.bench"};
-        app->SetService(std::make_shared<eng::Platform>(po));
+        app = bench::QuietApp(data, content,
+                              {"hosts.eventCollection=" + peer.Url(), "hosts.revenueCollection=" + peer.Url(),
+                               "app.version=1.0.0", "app.bundleId=com.example.bench"});
         eng::HttpOptions ho;
         ho.connectTimeoutSeconds = 5;
         ho.timeoutSeconds = 20;
