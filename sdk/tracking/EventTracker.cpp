@@ -169,23 +169,37 @@ eng::Routine EventTracker::Init() {
     co_await eng::Until([] { return ConfigApplied(); });
 }
 
+namespace {
+// The members both bodies share; their order on the wire is each record's own.
+template <class Dto>
+void FillCommon(Dto& body, const TrackerState& s, const AppIdentity& id, std::string time,
+                std::string location) {
+    body.AppVersion = id.version;
+    body.BundleId = id.bundleId;
+    body.EventTime = std::move(time);
+    body.TrackerUserIDFA = s.trackerUser.IDFA;
+    body.TrackerUserIDFV = s.trackerUser.IDFV;
+    body.TrackerUserPlatform = s.trackerUser.Platform;
+    body.Location = std::move(location);
+}
+}  // namespace
+
+void EventTracker::Post(const std::string& url, std::string bytes) {
+    TrackerState* s = State();
+    if (EventTracker* tracker = s ? s->instance.get() : nullptr;
+        tracker && tracker->object().activeInHierarchy())
+        tracker->StartRoutine(tracker->SendRequest(url, std::move(bytes)));
+}
+
 void EventTracker::SendEvent(const std::string& name, const std::string& value) {
     TrackerState* s = State();
     if (!s) return;
     ConsoleLog("Event: " + eng::LogSafe(name, 128));
-    AppIdentity id = Identity();
     AWSEventDto body;
-    body.AppVersion = id.version;
-    body.BundleId = id.bundleId;
-    body.EventTime = NowText();
+    FillCommon(body, *s, Identity(), NowText(), CountryCode());
     body.GameEventName = name;
     body.GameEventValue = value;
-    body.TrackerUserIDFA = s->trackerUser.IDFA;
-    body.TrackerUserIDFV = s->trackerUser.IDFV;
-    body.TrackerUserPlatform = s->trackerUser.Platform;
-    body.Location = CountryCode();
-    if (EventTracker* tracker = s->instance.get(); tracker && tracker->object().activeInHierarchy())
-        tracker->StartRoutine(tracker->SendRequest(s->eventUrl, eng::ToJson(body)));
+    Post(s->eventUrl, eng::ToJson(body));
 }
 
 void EventTracker::SendRevenue(const std::string& networkName, const std::string& placement,
@@ -193,20 +207,12 @@ void EventTracker::SendRevenue(const std::string& networkName, const std::string
     TrackerState* s = State();
     if (!s) return;
     ConsoleLog("RevenueEvent: " + eng::LogSafe(networkName, 128));
-    AppIdentity id = Identity();
     AWSRevenueEventDto body;
-    body.AppVersion = id.version;
-    body.BundleId = id.bundleId;
-    body.EventTime = NowText();
+    FillCommon(body, *s, Identity(), NowText(), CountryCode());
     body.NetworkName = networkName;
     body.Placement = placement;
     body.Revenue = revenue;
-    body.TrackerUserIDFA = s->trackerUser.IDFA;
-    body.TrackerUserIDFV = s->trackerUser.IDFV;
-    body.TrackerUserPlatform = s->trackerUser.Platform;
-    body.Location = CountryCode();
-    if (EventTracker* tracker = s->instance.get(); tracker && tracker->object().activeInHierarchy())
-        tracker->StartRoutine(tracker->SendRequest(s->revenueUrl, eng::ToJson(body)));
+    Post(s->revenueUrl, eng::ToJson(body));
 }
 
 eng::Routine EventTracker::SendRequest(std::string url, std::string bytes) {

@@ -50,6 +50,8 @@ public:
 private:
     eng::Routine Init();
     eng::Routine SendRequest(std::string url, std::string bytes);
+    /// Post `bytes` to `url` from the live tracker component, when there is one.
+    static void Post(const std::string& url, std::string bytes);
     static void SetUserParams();
     static void FilesSetup();
     static void SendEvent(const std::string& name, const std::string& value);
