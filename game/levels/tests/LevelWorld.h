@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/testkit/TestKit.h"
@@ -32,15 +32,10 @@ struct LevelWorld {
     InGamePanel* panel = nullptr;
 
     LevelWorld() {
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        t->SetService(std::make_shared<eng::Platform>(po));
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
-        eng::Physics::Of(t.app());
 
         eng::SceneObject& camObj = t->CreateObject("Main Camera");
         camObj.tag = "MainCamera";

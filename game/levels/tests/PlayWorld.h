@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Files.h"
@@ -28,11 +29,7 @@ struct PlayWorld {
         pd["reels"] = eng::Json::array();
         for (int i = 0; i < ownedSkins; ++i) pd["ropes"].push_back(i), pd["reels"].push_back(i);
         data.Write("playerData.json", pd.dump());
-        eng::PlatformOptions po;
-        po.dataDir = data.str();
-        po.contentDir = eng::test::SourceDir() + "/content";
-        po.environmentSettings = "";
-        t->SetService(std::make_shared<eng::Platform>(po));
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;

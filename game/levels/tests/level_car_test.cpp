@@ -1,6 +1,7 @@
 // The car level's Go timeline, crash window, shake and crash detection, on small hand-made levels.
 #include <gtest/gtest.h>
 
+#include "engine/physics/Physics.h"
 #include "engine/render/CameraNoise.h"
 #include "game/levels/GameOver.h"
 #include "game/levels/LevelCar.h"
