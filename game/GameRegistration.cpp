@@ -7,9 +7,11 @@
 #include "game/levels/ParticleManager.h"
 #include "game/map/OverworldController.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/InstantOfferPanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StorePanel.h"
+#include "game/ui/WatchAndGetPanel.h"
 
 void RegisterGameComponents(eng::ComponentRegistry& r) {
     r.Add<GameManager>("GameManager");
@@ -18,6 +20,8 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
     r.Add<Level>("Level");
     r.Add<InGamePanel>("InGamePanel");
     r.Add<StorePanel>("StorePanel");
+    r.Add<WatchAndGetPanel>("WatchAndGetPanel");
+    r.Add<InstantOfferPanel>("InstantOfferPanel");
     r.Add<OverworldPanel>("OverworldPanel");
     r.Add<ShopButton>("ShopButton");
     r.Add<OverworldController>("OverworldController");

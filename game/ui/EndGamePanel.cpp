@@ -5,24 +5,17 @@
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/InstantOfferPanel.h"
 #include "game/ui/OverworldPanel.h"
+#include "game/ui/WatchAndGetPanel.h"
 #include "sdk/ads/Advertisements.h"
 #include "sdk/analytics/RemoteManager.h"
 
-// The reward panels arrive separately; until their headers exist the flow goes on exactly as when
-// they choose not to show.
-#if __has_include("game/ui/WatchAndGetPanel.h")
-#include "game/ui/WatchAndGetPanel.h"
-#define STRAPGO_HAS_WATCHANDGET 1
-#endif
-#if __has_include("game/ui/InstantOfferPanel.h")
-#include "game/ui/InstantOfferPanel.h"
-#define STRAPGO_HAS_INSTANTOFFER 1
-#endif
-
 namespace {
 
-void RequestInterstitial() { TavoSdk::Advertisements::ShowInterstitial(); }
+void RequestInterstitial() {
+    TavoSdk::Advertisements::ShowInterstitial();
+}
 
 TavoSdk::RemoteManager* Remote() {
     return TavoSdk::RemoteManager::Instance();
@@ -71,10 +64,8 @@ void EndGamePanel::Win() {
             .SetLink(*this);
     }
     if (RewardsRemain()) {
-#ifdef STRAPGO_HAS_WATCHANDGET
         if (MenuManager* mm = MenuManager::Instance())
             if (auto* gift = mm->OpenPanel<WatchAndGetPanel>()) gift->WatchAndGet(L - 1);
-#endif
     }
 }
 
@@ -95,9 +86,7 @@ void EndGamePanel::OnNextButtonPressed() {
     RequestInterstitial();
     MenuManager* mm = MenuManager::Instance();
     if (RewardsRemain() && mm) {
-#ifdef STRAPGO_HAS_INSTANTOFFER
         mm->OpenPanel<InstantOfferPanel>();
-#endif
     }
     TavoSdk::RemoteManager* rm = Remote();
     if (rm && rm->remote_overworld_on_off) {
