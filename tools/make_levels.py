@@ -17,12 +17,16 @@ from belt_styles import REELS, ROPES  # noqa: E402
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 # The level camera (a child of the car): high behind the car, looking down the cabin.
-CAM_POS = (0.0, 7.2, -5.0)
-CAM_LOOK = (0.0, 0.6, 0.7)
+CAM_POS = (0.0, 7.4, -2.2)
+CAM_LOOK = (0.0, 0.5, 0.4)
 CAM_FOV = 50.0
 SCREEN = (1080, 1920)
 FINGER_OFFSET_PX = 30.0
-PLATE_LEVER = 4.0  # the invisible collider sits this far along its forward axis from its pivot
+# The invisible collider sits this far along its forward axis from its pivot. A long lever makes
+# the buckle matter: the plate swings sideways by most of the buckle's offset, so a wrong buckle
+# moves it off its rider.
+PLATE_LEVER = 14.0
+PLATE_SIZE = (0.52, 0.92, 0.5)
 
 
 def v(*a):
@@ -52,6 +56,13 @@ def euler_of(f):
     yaw = math.degrees(math.atan2(f[0], f[2]))
     pitch = -math.degrees(math.asin(max(-1.0, min(1.0, f[1]))))
     return v(pitch, yaw, 0)
+
+
+def inverse_quat(euler):
+    """The quaternion [x, y, z, w] undoing Euler degrees [pitch, yaw, 0] (yaw applied after pitch)."""
+    hp, hy = math.radians(euler[0]) / 2, math.radians(euler[1]) / 2
+    cx, sx, cy, sy = math.cos(hp), math.sin(hp), math.cos(hy), math.sin(hy)
+    return [round(x, 6) for x in (-cy * sx, -sy * cx, sy * sx, cy * cx)]
 
 
 CAM_FWD = norm(sub(CAM_LOOK, CAM_POS))
@@ -197,6 +208,9 @@ BONES = [
 ]
 
 
+SWING = {"Spine": 8, "Chest": 8, "Head": 15, "ArmL": 40, "ArmR": 40, "LegL": 20, "LegR": 20}
+
+
 def passenger():
     skin, shirt, pants, hair = "#F1C27D", "#3FA9FF", "#2F3A56", "#4A2F1E"
     colors = {"Pelvis": pants, "Spine": shirt, "Chest": shirt, "ArmL": skin, "ArmR": skin,
@@ -218,8 +232,11 @@ def passenger():
         if parent:
             anchor = sub(pos[parent], p)
             anchor = mul(anchor, 0.5)
+            # A stiff back and neck keep a limp rider sitting up through the drive (looser joints
+            # let the body slump sideways out from under its belt); limbs swing freely.
+            swing = SWING.get(name, 25)
             comps.append({"type": "CharacterJoint", "connectedBody": {"ref": parent, "component": "Rigidbody"},
-                          "anchor": v(*anchor), "twistLimit": 10, "swing1Limit": 25, "swing2Limit": 25})
+                          "anchor": v(*anchor), "twistLimit": 10, "swing1Limit": swing, "swing2Limit": swing})
         if name == "Head":
             children += [node("Hair", (0, 0.05, -0.03), comps=[mr("Sphere", hair, radius=0.145)]),
                          node("EyeL", (-0.05, 0.02, 0.125), comps=[mr("Sphere", "#1B1B1B", radius=0.025)]),
@@ -265,10 +282,15 @@ def belt():
                  children=[node("Reel", (0, 0.14, 0), comps=[{"type": "SpriteRenderer", "billboard": True,
                                                              "size": [0.26, 0.26]}])]),
             node("Ropes", children=rope_nodes),
-            node("Gorunmez", active=False, layer="Belt",
-                 comps=[{"type": "BoxCollider", "size": [0.6, 0.92, 0.5], "center": [0, 0, PLATE_LEVER]},
-                        # the lap part: keeps a belted body from sliding down under the chest plate
-                        {"type": "BoxCollider", "size": [0.6, 0.13, 0.34], "center": [0, -0.43, PLATE_LEVER - 0.12]}]),
+            # The plate sits at the end of the lever; levels turn it back so that, aimed from the
+            # intended buckle, it faces straight down the car (a slanted plate lets a rider thrown
+            # into it slide off sideways).
+            node("Gorunmez", active=False, layer="Belt", children=[
+                node("Plate", (0, 0, PLATE_LEVER), layer="Belt",
+                     comps=[{"type": "BoxCollider", "size": list(PLATE_SIZE)},
+                            # the lap part: keeps a belted body from sliding down under the chest
+                            # plate; it clears the pelvis and thighs of a rider sitting still
+                            {"type": "BoxCollider", "size": [PLATE_SIZE[0], 0.13, 0.26], "center": [0, -0.40, -0.05]}])]),
             node("End", (-0.36, 0.85, 0.05), layer="Belt",
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
@@ -354,17 +376,29 @@ def scenery():
 
 SEATS = {
     "FL": (-0.5, 0.5), "FR": (0.5, 0.5),
-    "BL": (-0.62, -0.9), "BM": (0.0, -0.9), "BR": (0.62, -0.9),
+    "BL": (-0.62, -0.9), "BR": (0.62, -0.9),
 }
+# With a middle seat the back row closes up and its seats are narrower.
+SEATS_THREE_BACK = dict(SEATS, BL=(-0.68, -0.9), BM=(0.0, -0.9), BR=(0.68, -0.9))
+NARROW_SEAT = 0.88
+
+
+def seat_geometry(seats, name):
+    """(x, z, side, end offset, buckle offset) of a seat: the belt's end rests on the seat's outer
+    side, its buckle on the inner side. The middle seat's belt runs from its left to its right."""
+    x, z = seats[name]
+    if name == "BM":
+        return x, z, -1, 0.2, 0.2
+    s = 1 if x > 0.01 else -1
+    if name in ("BL", "BR") and "BM" in seats:
+        return x, z, s, 0.34, 0.27
+    return x, z, s, 0.4, 0.3
+
+
 SHIRTS = ["#3FA9FF", "#FF5F5F", "#4CD964", "#FFB23F", "#B06CFF"]
 SKINS = ["#F1C27D", "#C68642", "#FFDBAC", "#8D5524", "#E0AC69"]
 HAIR = ["#4A2F1E", "#1B1B1B", "#D9A441", "#7A3B10", "#B5B5B5"]
 PANTS = ["#2F3A56", "#3D3D3D", "#5A4632", "#1F4E5F", "#4B2E5A"]
-
-
-def side(seat_name):
-    x = SEATS[seat_name][0]
-    return 1 if x > 0.01 else -1
 
 
 def level(number, title, occupants, buckles_extra=(), crossings=None):
@@ -372,26 +406,27 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
     on its seat's outer side; its buckle sits on the inner side unless `crossings` names another
     seat's buckle spot for it. buckles_extra: decoy buckle positions (x, z)."""
     crossings = crossings or {}
+    used = {s for s, _ in occupants}
+    seats = SEATS_THREE_BACK if "BM" in used else SEATS
     car_kids = [{"template": "templates/car_body.json", "name": "Car"}]
     ragdolls = []
     belts, buckles, objects, pairs, passengers = [], [], [], [], []
-    for i, (seat_name, kind) in enumerate(occupants):
-        sx, sz = SEATS[seat_name]
-        car_kids_seat = {"template": "templates/seat.json", "name": "Seat" + seat_name,
-                         "transform": {"position": v(sx, 0, sz)}}
-        car_kids.append(car_kids_seat)
-    used = {s for s, _ in occupants}
-    back_row = ("BL", "BM", "BR") if "BM" in used else ("BL", "BR")
-    for seat_name in ("FL", "FR") + back_row:  # every car has its seats, taken or not
+    occupant_paths, buckle_spots = [], []
+    def seat_node(seat_name):
+        sx, sz = seats[seat_name]
+        narrow = "BM" in seats and seat_name.startswith("B")
+        return {"template": "templates/seat.json", "name": "Seat" + seat_name,
+                "transform": {"position": v(sx, 0, sz), "scale": v(NARROW_SEAT if narrow else 1, 1, 1)}}
+
+    for seat_name, _ in occupants:
+        car_kids.append(seat_node(seat_name))
+    for seat_name in seats:  # every car has its seats, taken or not
         if seat_name not in used:
-            sx, sz = SEATS[seat_name]
-            car_kids.append({"template": "templates/seat.json", "name": "Seat" + seat_name,
-                             "transform": {"position": v(sx, 0, sz)}})
+            car_kids.append(seat_node(seat_name))
     car = car_kids[0]
     car["children"] = []
     for i, (seat_name, kind) in enumerate(occupants):
-        sx, sz = SEATS[seat_name]
-        s = side(seat_name)
+        sx, sz, s, end_off, _ = seat_geometry(seats, seat_name)
         n = i + 1
         if kind == "person":
             k = (number + i) % len(SHIRTS)
@@ -411,35 +446,58 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
             passengers.append({"template": "templates/passenger.json", "name": pname,
                                "transform": {"position": v(sx, 0, sz)}, "children": over})
             ragdolls.append({"ref": "Passengers/" + pname, "component": "Ragdoll"})
+            occupant_paths.append("/Passengers/%s/" % pname)
             plate = (sx, 1.3, sz + 0.31)
         else:
             tmpl = "templates/%s.json" % kind
             _, h = cargo(kind)
             objects.append({"template": tmpl, "name": kind.capitalize() + str(n),
                             "transform": {"position": v(sx, 0.6 + h, sz - 0.08)}})
+            occupant_paths.append("/Objects/%s%d " % (kind.capitalize(), n))
             plate = (sx, 0.95, sz + 0.39)
         # belt on the outer side: anchor at the shoulder, end by the hip
-        anchor = (sx + s * 0.4, 1.32, sz - 0.25)
-        end = (sx + s * 0.4, 0.93, sz + 0.05)
-        target_seat = crossings.get(seat_name, seat_name)
-        tx, tz = SEATS[target_seat]
-        ts = side(target_seat)
-        buckle_pos = (tx - ts * 0.3, 0.68, tz + 0.12) if target_seat == seat_name else \
-            (tx - ts * 0.3 + (0.0), 0.68, tz + 0.12)
+        anchor = (sx + s * end_off, 1.32, sz - 0.25)
+        end = (sx + s * end_off, 0.93, sz + 0.05)
+        tx, tz, ts, _, buckle_off = seat_geometry(seats, crossings.get(seat_name, seat_name))
+        buckle_pos = (tx - ts * buckle_off, 0.68, tz + 0.12)
         held = held_end(end, buckle_pos)
         pivot, fwd = plate_pivot(plate, held)
         bname, kname = "Belt%d" % n, "Buckle%d" % n
         belts.append({"template": "templates/belt.json", "name": bname, "children": [
             {"name": "Sabit", "transform": {"position": v(*anchor)}},
             {"name": "End", "transform": {"position": v(*end)}},
-            {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)}},
+            {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)},
+             "children": [{"name": "Plate", "transform": {"euler": inverse_quat(euler_of(fwd))}}]},
         ]})
         buckles.append({"template": "templates/buckle.json", "name": kname,
                         "transform": {"position": v(*buckle_pos)}})
         pairs.append(["Ropes/%s/End" % bname, "Buckles/%s" % kname])
+        buckle_spots.append(buckle_pos)
+    # The mistakes a player is likely to make, each of which must lose the level (the bot's tests
+    # play them): leaving one belt loose, taking the decoy nearest a belt's own buckle, and
+    # fastening crossed belts straight.
+    mistakes = []
+    for i, path in enumerate(occupant_paths):
+        if len(occupant_paths) > 1:  # with one occupant this is the "nothing fastened" case
+            mistakes.append({"name": "Loose%d" % (i + 1), "pairs": pairs[:i] + pairs[i + 1:], "thrown": [path]})
     for j, (x, z) in enumerate(buckles_extra):
         buckles.append({"template": "templates/buckle.json", "name": "Decoy%d" % (j + 1),
                         "transform": {"position": v(x, 0.68, z)}})
+        near = min(range(len(buckle_spots)), key=lambda i: math.hypot(buckle_spots[i][0] - x, buckle_spots[i][2] - z))
+        wrong = [list(p) for p in pairs]
+        wrong[near][1] = "Buckles/Decoy%d" % (j + 1)
+        mistakes.append({"name": "Decoy%dFor%d" % (j + 1, near + 1), "pairs": wrong, "thrown": [occupant_paths[near]]})
+    seats_in_order = [s for s, _ in occupants]
+    done = set()
+    for a, b in crossings.items():
+        if (b, a) in done or a not in seats_in_order or b not in seats_in_order:
+            continue
+        done.add((a, b))
+        ia, ib = seats_in_order.index(a), seats_in_order.index(b)
+        wrong = [list(p) for p in pairs]
+        wrong[ia][1], wrong[ib][1] = pairs[ib][1], pairs[ia][1]
+        mistakes.append({"name": "Straight%d%d" % (ia + 1, ib + 1), "pairs": wrong,
+                         "thrown": [occupant_paths[ia], occupant_paths[ib]]})
     car["children"] = [{"template": "templates/camera_rig.json", "name": "Rig"}] + [
         {"template": "templates/detector.json", "name": "DetectorHood",
          "transform": {"position": v(0, 1.7, 4.0)}, "components": [{"type": "BoxCollider", "size": v(3.2, 1.6, 4.0)}]},
@@ -447,6 +505,9 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
          "transform": {"position": v(0, 0.35, 7.5)}, "components": [{"type": "BoxCollider", "size": v(6, 0.7, 8)}]},
         {"template": "templates/detector.json", "name": "DetectorFrontWell",
          "transform": {"position": v(0, 0.53, 1.0)}, "components": [{"type": "BoxCollider", "size": v(1.9, 0.14, 0.3)}]},
+        # A thin sheet just behind the front seat backs: a loose back-row rider is thrown into them.
+        {"template": "templates/detector.json", "name": "DetectorSeatBacks",
+         "transform": {"position": v(0, 1.05, -0.2)}, "components": [{"type": "BoxCollider", "size": v(2.0, 0.9, 0.08)}]},
     ] + car_kids[1:]
     doc = {
         "name": "Level%02d" % number, "title": title,
@@ -458,14 +519,14 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
                      {"name": "Ropes", "children": belts}, {"name": "Buckles", "children": buckles},
                      {"name": "Objects", "children": objects}],
     }
-    return doc, pairs, bool(objects) or bool(ragdolls)
+    return doc, pairs, bool(objects) or bool(ragdolls), mistakes
 
 
 LEVELS = [
     ("First Ride", [("FL", "person")], [], None),
     ("Road Trip Buddies", [("FL", "person"), ("FR", "person")], [], None),
     ("Luggage Day", [("FL", "person"), ("FR", "suitcase")], [], None),
-    ("Back Seat Driver", [("FL", "person"), ("FR", "person"), ("BL", "person")], [(-0.1, -0.78)], None),
+    ("Back Seat Driver", [("FL", "person"), ("FR", "person"), ("BL", "person")], [(0.32, -0.78)], None),
     ("Moving House", [("FL", "person"), ("FR", "box"), ("BL", "plant"), ("BR", "person")], [], None),
     ("Full House", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BR", "person")], [(0.0, -0.78)], None),
     ("Crossed Wires", [("FL", "person"), ("BL", "person"), ("BR", "person")], [],
@@ -473,11 +534,11 @@ LEVELS = [
     ("Goldie Goes Along", [("FL", "person"), ("FR", "fishbowl"), ("BL", "person")], [(-0.8, 0.62), (0.85, -0.78)],
      None),
     ("Rush Hour", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BR", "person")],
-     [(0.0, 0.62), (-0.1, -0.78)], {"BL": "BR", "BR": "BL"}),
+     [(0.0, -0.78), (0.8, 1.0)], {"BL": "BR", "BR": "BL"}),
     ("Holiday Packing", [("FL", "person"), ("FR", "suitcase"), ("BL", "box"), ("BR", "person")],
      [(0.9, 0.62)], None),
     ("Green Fingers", [("FL", "person"), ("FR", "plant"), ("BL", "person"), ("BR", "fishbowl")],
-     [(-0.85, -0.78), (0.05, 0.62)], {"BL": "BR", "BR": "BL"}),
+     [(-0.85, -0.78), (-0.85, 1.0)], {"BL": "BR", "BR": "BL"}),
     ("The Grand Tour", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BM", "suitcase"), ("BR", "person")],
      [(0.9, 0.62), (-0.9, -0.78)], None),
 ]
@@ -504,11 +565,12 @@ def main():
         write("templates/%s.json" % kind, cargo(kind)[0])
     solutions, files = {}, []
     for i, (title, occ, decoys, cross) in enumerate(LEVELS, start=1):
-        doc, pairs, cargo_present = level(i, title, occ, decoys, cross)
+        doc, pairs, cargo_present, mistakes = level(i, title, occ, decoys, cross)
         name = "levels/level_%02d.json" % i
         write(name, doc)
         files.append(name)
-        solutions[name] = {"root": "Level%02d" % i, "title": title, "pairs": pairs, "hasCargo": cargo_present}
+        solutions[name] = {"root": "Level%02d" % i, "title": title, "pairs": pairs, "hasCargo": cargo_present,
+                           "mistakes": mistakes}
     write("levels/solutions.json", {"levels": solutions})
     write("resources/LevelList.json", {"all": files})
     write("resources/Store/Ropes.json", {"storeObjects": [

@@ -13,6 +13,16 @@ std::string Str(const eng::Json& j, const char* key, const std::string& fallback
     return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+std::vector<std::pair<std::string, std::string>> Pairs(const eng::Json& j) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto it = j.find("pairs");
+    if (it == j.end() || !it->is_array()) return out;
+    for (const eng::Json& p : *it)
+        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
+            out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+    return out;
+}
+
 }  // namespace
 
 std::vector<LevelSolution> LoadSolutions(eng::App& app, const std::string& path) {
@@ -31,10 +41,16 @@ std::vector<LevelSolution> LoadSolutions(eng::App& app, const std::string& path)
         s.root = Str(e, "root");
         s.title = Str(e, "title");
         s.hasCargo = e.value("hasCargo", false);
-        if (e.contains("pairs") && e["pairs"].is_array())
-            for (const eng::Json& p : e["pairs"])
-                if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
-                    s.pairs.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+        s.pairs = Pairs(e);
+        if (e.contains("mistakes") && e["mistakes"].is_array())
+            for (const eng::Json& m : e["mistakes"]) {
+                if (!m.is_object()) continue;
+                LevelMistake mistake{Str(m, "name"), Pairs(m), {}};
+                if (m.contains("thrown") && m["thrown"].is_array())
+                    for (const eng::Json& t : m["thrown"])
+                        if (t.is_string()) mistake.thrown.push_back(t.get<std::string>());
+                s.mistakes.push_back(std::move(mistake));
+            }
         if (s.root.empty()) {
             app.log.Warning("LevelBot: " + s.file + " has no root name; skipped");
             continue;

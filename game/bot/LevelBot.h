@@ -13,12 +13,21 @@
 
 namespace bot {
 
+/// A way to play a level that must lose it: the pairs the bot fastens, and the objects (path
+/// prefixes) of which one must be what the crash throws into a detector.
+struct LevelMistake {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::string> thrown;
+};
+
 struct LevelSolution {
     std::string file;  ///< "levels/level_01.json"
     std::string root;  ///< the level object's name, "Level01"
     std::string title;
     std::vector<std::pair<std::string, std::string>> pairs;  ///< end path, buckle path (from the root)
     bool hasCargo = false;
+    std::vector<LevelMistake> mistakes;
 };
 
 /// Every authored level's intended pairs; empty (logged) when the file is missing or broken.
