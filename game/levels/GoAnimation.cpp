@@ -28,17 +28,15 @@ eng::Vec3 GoAnimation::OffsetAt(float t) const {
 void GoAnimation::Start() {
     rest_ = transform().localPosition;
     float duration = keys.empty() ? 0.01f : std::max(0.01f, keys.back().time);
-    eng::Transform* t = &transform();
+    duration_ = duration;
     eng::TweenDriver driver;
-    driver.apply = [this, t, duration](float fraction, int) {
+    driver.apply = [this, duration](float fraction, int) {
         float now = fraction * duration;
         if (!driving_ || now + 1e-5f < tweenTime_) stepTime_ = 0;  // first play, or restarted
         driving_ = true;
         tweenTime_ = now;
-        if (fraction >= 1) {  // the end: exactly at the last key
-            stepTime_ = now;
-            t->localPosition = rest_ + OffsetAt(now);
-        }
+        // At the end the body is not snapped to the last key: the physics steps still owed to
+        // this frame carry it there (a snap is a double step that flings the riders).
     };
     auto h = app().tweens.Custom(duration, std::move(driver));
     h.SetEase(eng::Ease::Linear).SetDelay(delay).SetId(id).SetLink(*this);
@@ -46,7 +44,13 @@ void GoAnimation::Start() {
 }
 
 void GoAnimation::FixedUpdate() {
-    if (!driving_ || stepTime_ >= tweenTime_) return;
-    stepTime_ = std::min(tweenTime_, stepTime_ + app().time.fixedDeltaTime);
+    if (!driving_) return;
+    // The tween moves on after this frame's steps, by this frame's time: the body may run that far
+    // ahead of it, so every step of a slow frame moves it. Holding it to the tween's last time
+    // stalls a step and doubles the next, and the seat backs then strike the riders.
+    float limit =
+        tweenTime_ >= duration_ ? duration_ : std::min(duration_, tweenTime_ + app().time.deltaTime);
+    if (stepTime_ >= limit) return;
+    stepTime_ = std::min(limit, stepTime_ + app().time.fixedDeltaTime);
     transform().localPosition = rest_ + OffsetAt(stepTime_);
 }

@@ -33,6 +33,7 @@ public:
 private:
     eng::Vec3 rest_;
     float tweenTime_ = 0;  // where the tween's clock stands (updated once a frame)
-    float stepTime_ = 0;   // where the body stands (advanced per physics step, never past the tween)
+    float stepTime_ = 0;   // where the body stands (advanced per physics step, at most a frame ahead)
+    float duration_ = 0.01f;
     bool driving_ = false;
 };

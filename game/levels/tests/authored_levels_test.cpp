@@ -13,8 +13,9 @@ struct Outcome {
     std::string root;
 };
 
-Outcome Play(int level, bot::BotPlan plan) {
+Outcome Play(int level, bot::BotPlan plan, double frameTime = 1.0 / 60) {
     leveltest::PlayWorld w(level);
+    w.t.dt = frameTime;
     auto& b = w.t->AddSystem(std::make_unique<bot::LevelBot>(w.t.app(), bot::LoadBotConfig(w.t.app()),
                                                              bot::LoadSolutions(w.t.app())));
     b.plan = plan;
@@ -38,6 +39,14 @@ TEST_P(AuthoredLevel, IntendedFasteningsWin) {
     std::snprintf(root, sizeof root, "Level%02d", GetParam());
     EXPECT_EQ(o.root, root);
     EXPECT_TRUE(o.won) << "level " << GetParam() << " was lost with every belt fastened";
+}
+
+TEST_P(AuthoredLevel, IntendedFasteningsWinAtTwentyFramesASecond) {
+    // A slow phone (or a software renderer) runs several physics steps per frame; the level must
+    // play the same.
+    Outcome o = Play(GetParam(), bot::BotPlan::Solve, 0.05);
+    ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
+    EXPECT_TRUE(o.won) << "level " << GetParam() << " was lost at 20 frames a second";
 }
 
 TEST_P(AuthoredLevel, FasteningNothingLoses) {

@@ -1,6 +1,9 @@
 // The car level's Go timeline, crash window, shake and crash detection, on small hand-made levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/physics/Physics.h"
 #include "engine/render/CameraNoise.h"
 #include "game/levels/GameOver.h"
@@ -104,6 +107,40 @@ TEST_F(CarTest, GoReparentsHoldersUnderTheCarAndPlaysTheDrive) {
     EXPECT_NEAR(car.localPosition.z, 10, 1e-4f);
     // The passenger went limp at Go.
     EXPECT_FALSE(Body("Car/Passenger/B3")->isKinematic);
+}
+
+// Records where the car body stands after every physics step (its FixedUpdate runs after the
+// drive's, so it sees each step's placement).
+struct StepRecorder final : eng::Component {
+    eng::Transform* car = nullptr;
+    std::vector<float> z;
+    void FixedUpdate() override { z.push_back(car->localPosition.z); }
+};
+
+TEST_F(CarTest, SlowFramesStillMoveTheCarOneStepAtATimeUpToAHardStop) {
+    // At 20 frames a second each frame holds two or three physics steps. A drive placed only up to
+    // the tween's last time stalls a step and doubles the next, and a snap to the last key at the
+    // end is a jump of two steps: the seat backs would strike the riders at twice the car's speed.
+    w.t.dt = 0.05;
+    eng::Transform& car = level->transform().Find("Car")->object().transform();
+    auto& rec = w.t->CreateObject("Recorder").AddComponent<StepRecorder>();
+    rec.car = &car;
+    Go();
+    RunTo(3.0);
+    ASSERT_GT(rec.z.size(), 100u);
+    const float step = w.t->time.fixedDeltaTime;
+    const float topSpeed = 2 * 10 / 2.5f;  // InQuad over 10 units in 2.5 s ends at 8 units/s
+    float biggest = 0;
+    int stalls = 0;
+    for (size_t i = 1; i < rec.z.size(); ++i) {
+        float d = rec.z[i] - rec.z[i - 1];
+        biggest = std::max(biggest, d);
+        if (rec.z[i] > 0.5f && rec.z[i] < 9.5f && d <= 0) ++stalls;
+    }
+    EXPECT_LE(biggest, topSpeed * step * 1.01f);
+    EXPECT_EQ(stalls, 0) << "the car stood still for a step mid-drive";
+    EXPECT_NEAR(rec.z.back(), 10, 1e-4f);
+    EXPECT_NEAR(car.localPosition.z, 10, 1e-4f);
 }
 
 TEST_F(CarTest, CrashAtOneSecondHidesTheLabelAndNoWinFollows) {
