@@ -16,10 +16,11 @@ shot() {  # name script seconds saved-level
 }
 shot level1_rest rest.json 20 1
 shot level1_drag drag.json 20 1
-# crash.json fastens only the front-left belt of level 2 and quits 2.78 s after Go: the car stops
+# crash.json fastens only the front-left belt of level 2 and quits 2.72 s after Go: the car stops
 # hard 2.5 s after Go and the crash push lasts 0.5 s; at 1/60 s a frame the unbelted front-right
-# passenger is over the dashboard from about 2.7 s and reaches the hood detector (the loss panel)
-# at 2.81 s, so 2.78 leaves two frames to spare.
+# passenger is over the dashboard from about 2.7 s and the loss panel covers the car from about
+# 2.77 s, so 2.72 leaves a few frames to spare. Check the shot again when level 2 or the drive
+# changes.
 # --seconds is only a guard should the script stall.
 shot crash crash.json 30 2
 shot win_panel win.json 30 1
