@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,8 +11,9 @@ const char* UsageText() {
            "  --headless            no window; fixed frame time, paced to the real clock\n"
            "  --fast                headless without pacing (tests, bots against fakes)\n"
            "  --frames N            stop after N frames\n"
-           "  --seconds S           stop after S seconds of real time\n"
-           "  --dt SECONDS          headless frame time (default 1/60)\n"
+           "  --seconds S           stop after S seconds of real time (of frame time when fixed)\n"
+           "  --dt SECONDS          frame time: headless default 1/60; windowed: fixed per\n"
+           "                        frame, deterministic (recordings, screenshots)\n"
            "  --scene N             start at scene N (0 boot, 1 game, 2 ad test screen)\n"
            "  --data-dir DIR        persistent data folder (saves, prefs, logs)\n"
            "  --content DIR         packaged content folder (default content)\n"
@@ -25,6 +27,12 @@ const char* UsageText() {
            "  --autoplay            a bot plays level after level\n"
            "  --levels N            with --autoplay: stop after N levels\n"
            "  --seed N              random seed\n";
+}
+
+double FrameDelta(const Options& o, bool windowed, double realSinceLast, long frame) {
+    if (FixedFrameTime(o, windowed)) return o.dt.value_or(kHeadlessDt);
+    if (frame == 0) return kHeadlessDt;
+    return std::clamp(realSinceLast, 0.0, kMaxRealDt);
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {

@@ -12,7 +12,9 @@ struct Options {
     bool fast = false;
     std::optional<long> frames;
     std::optional<double> seconds;
-    double dt = 1.0 / 60.0;
+    /// --dt: headless runs step it (default kHeadlessDt); windowed runs step exactly it when given
+    /// (recordings, screenshots) and the real time between frames otherwise.
+    std::optional<double> dt;
     std::string dataDir;
     std::string contentDir = "content";
     std::string settingsFile;
@@ -28,6 +30,18 @@ struct Options {
     unsigned long long seed = 12345;
     bool help = false;
 };
+
+inline constexpr double kHeadlessDt = 1.0 / 60.0;
+/// Longest real frame a windowed run without --dt accepts, so a stall does not teleport the game.
+inline constexpr double kMaxRealDt = 0.1;
+
+/// The time frame number `frame` (0 first) advances by. `realSinceLast` is the real time since
+/// the previous frame; only a windowed run without --dt uses it (1/60 on its first frame).
+double FrameDelta(const Options& o, bool windowed, double realSinceLast, long frame);
+/// True when every frame advances by the same time, so the run is deterministic.
+inline bool FixedFrameTime(const Options& o, bool windowed) {
+    return !windowed || o.dt.has_value();
+}
 
 /// Parse argv; on a bad flag returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);

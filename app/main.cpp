@@ -43,7 +43,11 @@ int Run(const app::Options& o) {
     setup.window = !o.headless;
     app::Engine engine = app::InstallEngine(game, setup);
     eng::Renderer* renderer = engine.renderer;
-    if (!renderer) game.clock.MakeVirtual();  // headless: the wall clock advances with the frames
+    const bool windowed = renderer != nullptr;
+    // A fixed frame time (headless, or windowed with --dt) moves the wall clock with the frames
+    // too, so ad pacing and everything else timed replays the same way each run.
+    const bool fixed = app::FixedFrameTime(o, windowed);
+    if (fixed) game.clock.MakeVirtual();
     eng::Input& input = *engine.input;
 
     if (!o.scriptFile.empty()) {
@@ -55,11 +59,12 @@ int Run(const app::Options& o) {
     }
     if (o.autoplay) {
         // The bot plays like a player from the boot scene on and prints one line per level.
-        auto& bot = game.AddSystem(std::make_unique<bot::LevelBot>(game, bot::LoadBotConfig(game),
-                                                                   bot::LoadSolutions(game)));
+        auto& bot = game.AddSystem(
+            std::make_unique<bot::LevelBot>(game, bot::LoadBotConfig(game), bot::LoadSolutions(game)));
         bot.levelsToPlay = o.levels;
         bot.onResult = [&game, &bot](const bot::BotResult& r) {
-            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(), r.won ? "won" : "lost");
+            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(),
+                        r.won ? "won" : "lost");
             std::fflush(stdout);
             if (bot.done()) game.Quit();
         };
@@ -67,25 +72,21 @@ int Run(const app::Options& o) {
     if (!game.LoadSceneNow(o.scene)) return 2;
 
     // Headless: a fixed frame time, paced to the real clock unless --fast. Windowed: the real time
-    // between frames (capped so a stall does not teleport the game), limited to the target rate.
+    // between frames limited to the target rate, or with --dt exactly that per frame, paced to it.
     using clock = std::chrono::steady_clock;
-    const bool windowed = renderer != nullptr;
     auto next = clock::now();
     auto last = next;
     long frames = 0;
     while (!game.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
-        double dt = o.dt;
-        if (windowed) {
-            auto now = clock::now();
-            dt = frames == 0 ? 1.0 / 60 : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
-            last = now;
-        }
+        auto start = clock::now();
+        double dt = app::FrameDelta(o, windowed, std::chrono::duration<double>(start - last).count(), frames);
+        last = start;
         game.RunFrame(dt);
         ++frames;
         if (o.fast && !windowed) continue;
-        double period = windowed ? 1.0 / std::max(1, game.time.targetFrameRate) : o.dt;
+        double period = fixed ? dt : 1.0 / std::max(1, game.time.targetFrameRate);
         next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
         auto now = clock::now();
         if (next > now)

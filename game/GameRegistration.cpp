@@ -9,6 +9,7 @@
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
 #include "game/ui/OverworldPanel.h"
+#include "game/ui/PlayOnlyHint.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StorePanel.h"
 #include "game/ui/WatchAndGetPanel.h"
@@ -24,6 +25,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
     r.Add<InstantOfferPanel>("InstantOfferPanel");
     r.Add<OverworldPanel>("OverworldPanel");
     r.Add<ShopButton>("ShopButton");
+    r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<OverworldController>("OverworldController");
     r.Add<ParticleManager>("ParticleManager");
 }

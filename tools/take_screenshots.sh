@@ -9,15 +9,18 @@ mkdir -p "$OUT"
 shot() {  # name script seconds saved-level
     data=$(mktemp -d)
     printf '{"level": %s, "ropes": [0], "reels": [0]}' "$4" > "$data/playerData.json"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" --scene 1 --offline --data-dir "$data" \
+    # --dt: every frame steps exactly 1/60 s, so script times land on the same frame each run.
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" --scene 1 --offline --data-dir "$data" --dt 0.0166667 \
         --script "$HERE/$2" --seconds "$3" --screenshot "$OUT/$1.png" > "$OUT/$1.log" 2>&1 || true
     rm -rf "$data"
 }
 shot level1_rest rest.json 20 1
 shot level1_drag drag.json 20 1
-# crash.json fastens only the front-left belt of level 2 and quits 2.83 s after Go: the car stops
-# hard 2.5 s after Go and the crash push lasts 0.5 s; the unbelted front-right passenger goes over
-# the dashboard at about 2.8 s and reaches the hood detector (the loss panel) at about 2.9 s.
+# crash.json fastens only the front-left belt of level 2 and quits 2.72 s after Go: the car stops
+# hard 2.5 s after Go and the crash push lasts 0.5 s; at 1/60 s a frame the unbelted front-right
+# passenger is over the dashboard from about 2.7 s and the loss panel covers the car from about
+# 2.77 s, so 2.72 leaves a few frames to spare. Check the shot again when level 2 or the drive
+# changes.
 # --seconds is only a guard should the script stall.
 shot crash crash.json 30 2
 shot win_panel win.json 30 1

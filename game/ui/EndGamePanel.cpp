@@ -53,6 +53,8 @@ void EndGamePanel::Win() {
     SetShown(nextButton, true);
     SetShown(retryButton, false);
     SetShown(skipLevelButton, false);
+    SetShown(winDecor, true);
+    SetShown(loseDecor, false);
     if (endGameText) endGameText->text = WinLine(L - 1);
     TavoSdk::RemoteManager* rm = Remote();
     if (rm && rm->remote_watchandget_interval == 0 && rm->remote_direct_inter_on_off) {
@@ -73,6 +75,8 @@ void EndGamePanel::GameOver() {
     SetShown(nextButton, false);
     SetShown(retryButton, false);
     SetShown(skipLevelButton, true);
+    SetShown(winDecor, false);
+    SetShown(loseDecor, true);
     if (endGameText) endGameText->text = kLostLine;
     eng::Ref<eng::SceneObject> retry = retryButton;
     app()

@@ -15,6 +15,9 @@ public:
     eng::Ref<eng::SceneObject> retryButton;
     eng::Ref<eng::SceneObject> skipLevelButton;
     eng::Ref<eng::Text> endGameText;
+    /// Optional: the celebration shown only after a win, and the look shown only after a loss.
+    eng::Ref<eng::SceneObject> winDecor;
+    eng::Ref<eng::SceneObject> loseDecor;
 
     /// Owning fewer than this many ropes or reels keeps the reward panels in the flow.
     static constexpr int kOwnedForNoRewards = 9;
@@ -24,7 +27,8 @@ public:
     static void Describe(eng::Fields<EndGamePanel>& f) {
         UIPanel::Describe(f);
         f("nextButton", &EndGamePanel::nextButton)("retryButton", &EndGamePanel::retryButton)(
-            "skipLevelButton", &EndGamePanel::skipLevelButton)("endGameText", &EndGamePanel::endGameText);
+            "skipLevelButton", &EndGamePanel::skipLevelButton)("endGameText", &EndGamePanel::endGameText)(
+            "winDecor", &EndGamePanel::winDecor)("loseDecor", &EndGamePanel::loseDecor);
         f.Method("OnNextButtonPressed", &EndGamePanel::OnNextButtonPressed)
             .Method("OnRetryButtonPressed", &EndGamePanel::OnRetryButtonPressed)
             .Method("OnSkipLevelButtonPress", &EndGamePanel::OnSkipLevelButtonPress);

@@ -85,6 +85,25 @@ TEST_F(Flow, LossOffersSkipAtOnceAndRetryAfterTwoRealSecondsThenRebuildsTheSameL
     EXPECT_EQ(Saved(), 3);
 }
 
+// The panel object lives on between attempts, so each result must set both looks, not only its own.
+TEST_F(Flow, TheCardLooksTheWayTheLastResultWent) {
+    Start(2);
+    Key("Q");
+    EXPECT_TRUE(Shown("Card/LoseDecor"));
+    EXPECT_FALSE(Shown("Card/WinDecor"));
+    w->t.RunSeconds(EndGamePanel::kRetryDelay + 0.1);
+    Tap("RetryButton");
+    ASSERT_NE(Level(), nullptr);
+    Key("W");
+    EXPECT_TRUE(Shown("Card/WinDecor"));
+    EXPECT_FALSE(Shown("Card/LoseDecor"));
+    Tap("NextButton");
+    ASSERT_NE(Level(), nullptr);
+    Key("Q");
+    EXPECT_TRUE(Shown("Card/LoseDecor"));
+    EXPECT_FALSE(Shown("Card/WinDecor"));
+}
+
 TEST_F(Flow, DirectModeWithoutGiftBoxMovesOnByItself) {
     Start(1);
     remote->remote_direct_inter_on_off = true;

@@ -1,0 +1,79 @@
+// The drag hint of the game scene, played headless through the real pointer: it shows while the
+// player fastens belts and is gone from the moment the car drives off until the next attempt.
+
+#include <gtest/gtest.h>
+
+#include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/testkit/TestKit.h"
+#include "engine/ui/Canvas.h"
+#include "game/core/GameManager.h"
+#include "game/core/MenuManager.h"
+#include "game/ui/InGamePanel.h"
+
+namespace {
+
+struct DragHint : ::testing::Test {
+    eng::test::TempDir data;
+    eng::test::TestApp t;
+    eng::Input* input = nullptr;
+    InGamePanel* panel = nullptr;
+
+    void SetUp() override {
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
+        app::EngineSetup setup;
+        setup.network = false;
+        input = app::InstallEngine(t.app(), setup).input;
+        ASSERT_TRUE(t->LoadSceneNow(1));
+        ASSERT_TRUE(
+            t.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 5));
+        t.RunSeconds(0.5);
+        panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+        ASSERT_TRUE(panel && panel->dragToMove);
+    }
+    float Alpha() const { return eng::GroupAlphaOf(*panel->dragToMove); }
+    float Scale() const { return panel->dragToMove->transform().localScale.x; }
+    std::string LevelName() const {
+        GameManager* gm = GameManager::Instance();
+        return gm && gm->currentLevel ? gm->currentLevel->object().name : "";
+    }
+    void Play(const std::string& script) {
+        ASSERT_TRUE(input->LoadScript(script));
+        ASSERT_TRUE(t.RunUntil([&] { return !input->scriptRunning(); }, 10));
+        ASSERT_FALSE(input->scriptFailed());
+    }
+};
+
+TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
+    EXPECT_FLOAT_EQ(Alpha(), 1);
+    Play(R"({"steps": [
+        {"drag": {"from": "Level01/Ropes/Belt1/End", "to": "Level01/Buckles/Buckle1", "seconds": 0.4}},
+        {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
+    EXPECT_GT(Alpha(), 0.5f) << "fades, does not blink out";
+    t.RunSeconds(0.3);
+    EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
+    EXPECT_FLOAT_EQ(Alpha(), 0);
+    EXPECT_FLOAT_EQ(Scale(), 1) << "the shop button's animation owns the scale";
+
+    ASSERT_TRUE(t.RunUntil([] { return GameManager::Instance()->gameState == GameState::pause; }, 6));
+    t.RunSeconds(0.5);
+    EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
+    Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
+    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level02"; }, 3));
+    t.RunSeconds(0.3);
+    EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";
+}
+
+TEST_F(DragHint, ComesBackWhilePlayResumesUnderFrozenGameTime) {
+    GameManager::Instance()->gameState = GameState::pause;
+    t.RunSeconds(0.3);
+    EXPECT_FLOAT_EQ(Alpha(), 0);
+    t->time.timeScale = 0;  // an ad or the store on screen
+    GameManager::Instance()->gameState = GameState::play;
+    t.RunSeconds(0.3);
+    EXPECT_FLOAT_EQ(Alpha(), 1);
+}
+
+}  // namespace
