@@ -17,7 +17,7 @@ from belt_styles import REELS, ROPES  # noqa: E402
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 # The level camera (a child of the car): high behind the car, looking down the cabin.
-CAM_POS = (0.0, 7.4, -2.2)
+CAM_POS = (0.0, 8.0, -0.9)
 CAM_LOOK = (0.0, 0.5, 0.4)
 CAM_FOV = 50.0
 SCREEN = (1080, 1920)
@@ -528,7 +528,7 @@ LEVELS = [
     ("Luggage Day", [("FL", "person"), ("FR", "suitcase")], [], None),
     ("Back Seat Driver", [("FL", "person"), ("FR", "person"), ("BL", "person")], [(0.32, -0.78)], None),
     ("Moving House", [("FL", "person"), ("FR", "box"), ("BL", "plant"), ("BR", "person")], [], None),
-    ("Full House", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BR", "person")], [(0.0, -0.78)], None),
+    ("Full House", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BR", "person")], [(-0.9, -0.45)], None),
     ("Crossed Wires", [("FL", "person"), ("BL", "person"), ("BR", "person")], [],
      {"BL": "BR", "BR": "BL"}),
     ("Goldie Goes Along", [("FL", "person"), ("FR", "fishbowl"), ("BL", "person")], [(-0.8, 0.62), (0.85, -0.78)],
