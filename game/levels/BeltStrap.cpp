@@ -85,38 +85,53 @@ struct Station {
 }  // namespace
 
 // Moves `p` onto the surface of `o` grown by `clear` when it lies inside; true when it moved, and
-// then `surface` is the outward normal there.
-bool BeltStrap::PushOut(Vec3& p, const Obstacle& o, float clear, Vec3 away, Vec3& surface) {
+// then `surface` is the outward normal there. The push goes across the strap (square to
+// `along`), so neighbouring points all leave by the same side and the strap goes round the body
+// rather than through it; a point deep inside leaves on the `away` side.
+bool BeltStrap::PushOut(Vec3& p, const Obstacle& o, float clear, Vec3 away, Vec3 along, Vec3& surface) {
     float reach = o.bound + clear;
     if ((p - o.centre).SqrLength() >= reach * reach) return false;
+    auto across = [&](Vec3 d, float scale) {
+        Vec3 dir = Perp(d, along) + Perp(away, along) * (0.3f * scale);
+        if (dir.SqrLength() < 1e-12f) dir = d.SqrLength() > 1e-12f ? d : away;
+        return dir.Normalized();
+    };
     if (o.kind == Obstacle::Box) {
         Vec3 l = o.toBody.MultiplyPoint3x4(p) - o.a;
         Vec3 h = o.half + Vec3{clear / std::max(o.scale.x, 1e-6f), clear / std::max(o.scale.y, 1e-6f),
                                clear / std::max(o.scale.z, 1e-6f)};
-        Vec3 gap{h.x - std::fabs(l.x), h.y - std::fabs(l.y), h.z - std::fabs(l.z)};
-        if (gap.x <= 0 || gap.y <= 0 || gap.z <= 0) return false;
-        // Out through the nearest face, nearest in world units.
-        Vec3 world{gap.x * o.scale.x, gap.y * o.scale.y, gap.z * o.scale.z};
-        int axis = world.x <= world.y && world.x <= world.z ? 0 : world.y <= world.z ? 1 : 2;
-        float* coord = axis == 0 ? &l.x : axis == 1 ? &l.y : &l.z;
-        float limit = axis == 0 ? h.x : axis == 1 ? h.y : h.z;
-        float sign = *coord < 0 ? -1.0f : 1.0f;
-        *coord = sign * limit;
+        if (std::fabs(l.x) >= h.x || std::fabs(l.y) >= h.y || std::fabs(l.z) >= h.z) return false;
+        // Out through the face that looks most the way the push goes.
+        Vec3 dir = across(p - o.centre, o.bound);
+        const eng::Mat4 toWorldNormal = o.toBody.Transposed();
+        int best = 0;
+        float bestDot = -2;
+        for (int k = 0; k < 6; ++k) {
+            Vec3 e{k / 2 == 0 ? 1.0f : 0, k / 2 == 1 ? 1.0f : 0, k / 2 == 2 ? 1.0f : 0};
+            if (k % 2) e = e * -1.0f;
+            float d = eng::Dot(toWorldNormal.MultiplyVector(e).Normalized(), dir);
+            if (d > bestDot) bestDot = d, best = k;
+        }
+        int axis = best / 2;
+        float sign = best % 2 ? -1.0f : 1.0f;
+        (axis == 0 ? l.x : axis == 1 ? l.y : l.z) = sign * (axis == 0 ? h.x : axis == 1 ? h.y : h.z);
         Vec3 face{axis == 0 ? sign : 0, axis == 1 ? sign : 0, axis == 2 ? sign : 0};
         p = o.toWorld.MultiplyPoint3x4(l + o.a);
-        surface = o.toBody.Transposed().MultiplyVector(face).Normalized();
+        surface = toWorldNormal.MultiplyVector(face).Normalized();
         return true;
     }
     Vec3 ab = o.b - o.a;
     float l2 = eng::Dot(ab, ab);
     float t = l2 > 0 ? std::clamp(eng::Dot(p - o.a, ab) / l2, 0.0f, 1.0f) : 0;
     Vec3 q = o.a + ab * t, d = p - q;
-    float r = o.radius + clear, len = d.Length();
-    if (len >= r) return false;
-    Vec3 dir = len > 1e-6f ? d / len : Perp(away, l2 > 0 ? ab / std::sqrt(l2) : Vec3{}).Normalized();
-    if (dir.SqrLength() < 0.5f) dir = away;
-    p = q + dir * r;
-    surface = dir;
+    float r = o.radius + clear;
+    if (d.SqrLength() >= r * r) return false;
+    // Along `dir` to the surface: |d + dir * k| = r.
+    Vec3 dir = across(d, r);
+    float b = eng::Dot(d, dir), c = d.SqrLength() - r * r;
+    float k = -b + std::sqrt(std::max(0.0f, b * b - c));
+    p = p + dir * k;
+    surface = (p - q).SqrLength() > 1e-12f ? (p - q).Normalized() : dir;
     return true;
 }
 
@@ -220,6 +235,9 @@ void BeltStrap::Gather(bool fresh) {
         if (*end) {
             direction((*end)->transform().forward());
             direction((*end)->transform().right());
+            Housing h = HousingOf(end->get());
+            inputs_.insert(inputs_.end(), {h.on ? 1.0f : 0.0f, h.centre.x, h.centre.y, h.centre.z, h.half.x,
+                                           h.half.y, h.half.z});
         }
     point(viewer.value_or(Vec3{}));
     inputs_.insert(inputs_.end(),
@@ -525,12 +543,16 @@ void BeltStrap::Build() {
         std::vector<Vec3> pts(rings_.size()), eased;
         std::vector<bool> touched(rings_.size(), false);
         for (size_t i = 0; i < rings_.size(); ++i) pts[i] = rings_[i].centre;
+        auto along = [&](size_t i) {
+            Vec3 d = pts[i + 1] - pts[i - 1];
+            return d.SqrLength() > 1e-12f ? d.Normalized() : rings_[i].tangent;
+        };
         bool moved = false;
         for (int pass = 0; pass < kDrapePasses; ++pass) {
             bool any = false;
             for (size_t i = 1; i + 1 < pts.size(); ++i)
                 for (const Obstacle& o : obstacles_)
-                    if (PushOut(pts[i], o, clear, away, bodyNormal[i])) touched[i] = any = true;
+                    if (PushOut(pts[i], o, clear, away, along(i), bodyNormal[i])) touched[i] = any = true;
             moved = moved || any;
             if (!any || pass + 1 == kDrapePasses) break;
             eased = pts;
@@ -539,6 +561,18 @@ void BeltStrap::Build() {
                     pts[i] = eased[i] * 0.5f + (eased[i - 1] + eased[i + 1]) * 0.25f;
         }
         if (moved) {
+            // The body's normal where each laid point ended up (the push that moved it may have
+            // started from deep inside, pointing anywhere).
+            for (size_t i = 1; i + 1 < pts.size(); ++i) {
+                bodyNormal[i] = {};
+                float deepest = 0;
+                for (const Obstacle& o : obstacles_) {
+                    Vec3 probe = pts[i], n;
+                    if (!PushOut(probe, o, clear + kDrapeGap, away, along(i), n)) continue;
+                    float depth = (probe - pts[i]).Length();
+                    if (bodyNormal[i].SqrLength() == 0 || depth > deepest) bodyNormal[i] = n, deepest = depth;
+                }
+            }
             // New tangents from the laid polyline (skipping the doubled sections between links),
             // and the bands measured along it again.
             const size_t n = pts.size();

@@ -89,7 +89,8 @@ private:
         bool Contains(eng::Vec3 p) const;
     };
     static Housing HousingOf(const eng::SceneObject* o);
-    static bool PushOut(eng::Vec3& p, const Obstacle& o, float clear, eng::Vec3 away, eng::Vec3& surface);
+    static bool PushOut(eng::Vec3& p, const Obstacle& o, float clear, eng::Vec3 away, eng::Vec3 along,
+                        eng::Vec3& surface);
     void Gather(bool fresh);
     void Build();  // from the last Gather
     const std::vector<Obstacle>& DrapeShapes(bool fresh) const;
