@@ -22,7 +22,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kTexels = 8;            // texels per band and per lane: soft, not blurred, band edges
 constexpr int kTubeSides = 12;        // steps round a tube
 constexpr int kArcSteps = 6;          // steps round each rounded edge of a RoundedBox strap
-constexpr int kLinkSteps = 6;         // cross-sections per link or bead
+constexpr int kLinkSteps = 8;         // cross-sections per link or bead
 constexpr int kMaxLinks = 64;         // links and beads grow longer rather than more numerous
 constexpr int kArcTable = 48;         // curve steps for the arc-length table
 constexpr float kHemShade = 0.78f;    // the stitched edges of a flat strap are a little darker
@@ -488,9 +488,10 @@ void BeltStrap::Build() {
 
     std::vector<Station> stations;
     if (links || beads) {
-        // Whole links from the tip back; the one reaching into the reel is cut off there.
+        // Whole links from the tip back, each an oval narrowing to a waist where it meets the next;
+        // the one reaching into the reel is cut off there.
         float len = std::max({band, links ? 1.5f * w : w, length / kMaxLinks});
-        float low = links ? 0.4f : 0.3f;
+        float low = links ? 0.35f : 0.3f;
         for (int k = 0;; ++k) {
             bool last = false;
             for (int i = 0; i <= kLinkSteps; ++i) {
@@ -501,10 +502,11 @@ void BeltStrap::Build() {
                     f = length / len - static_cast<float>(k);
                     last = true;
                 }
-                float bulge = std::sin(kPi * f);
+                float x = 2 * f - 1, bulge = std::sqrt(std::max(0.0f, 1 - x * x));
+                float slope = bulge > 0.25f ? -2 * x / bulge : (x < 0 ? 8.0f : -8.0f);  // steep at the waist
                 stations.push_back({s0 + length - t, static_cast<float>(k) + f,
                                     links ? twist * static_cast<float>(k) : 0, low + (1 - low) * bulge,
-                                    -(1 - low) * kPi * std::cos(kPi * f) / len});
+                                    -(1 - low) * slope / len});
                 if (last) break;
             }
             if (last) break;
@@ -550,9 +552,11 @@ void BeltStrap::Build() {
         bool moved = false;
         for (int pass = 0; pass < kDrapePasses; ++pass) {
             bool any = false;
-            for (size_t i = 1; i + 1 < pts.size(); ++i)
+            for (size_t i = 1; i + 1 < pts.size(); ++i) {
+                const Vec3 t = along(i);
                 for (const Obstacle& o : obstacles_)
-                    if (PushOut(pts[i], o, clear, away, along(i), bodyNormal[i])) touched[i] = any = true;
+                    if (PushOut(pts[i], o, clear, away, t, bodyNormal[i])) touched[i] = any = true;
+            }
             moved = moved || any;
             if (!any || pass + 1 == kDrapePasses) break;
             eased = pts;
@@ -566,9 +570,10 @@ void BeltStrap::Build() {
             for (size_t i = 1; i + 1 < pts.size(); ++i) {
                 bodyNormal[i] = {};
                 float deepest = 0;
+                const Vec3 t = along(i);
                 for (const Obstacle& o : obstacles_) {
                     Vec3 probe = pts[i], n;
-                    if (!PushOut(probe, o, clear + kDrapeGap, away, along(i), n)) continue;
+                    if (!PushOut(probe, o, clear + kDrapeGap, away, t, n)) continue;
                     float depth = (probe - pts[i]).Length();
                     if (bodyNormal[i].SqrLength() == 0 || depth > deepest) bodyNormal[i] = n, deepest = depth;
                 }
