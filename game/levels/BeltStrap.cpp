@@ -19,18 +19,22 @@ using eng::Vec2;
 using eng::Vec3;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kTexels = 8;            // texels per band and per lane: soft, not blurred, band edges
-constexpr int kTubeSides = 12;        // steps round a tube
-constexpr int kArcSteps = 6;          // steps round each rounded edge of a RoundedBox strap
-constexpr int kLinkSteps = 8;         // cross-sections per link or bead
-constexpr int kMaxLinks = 64;         // links and beads grow longer rather than more numerous
-constexpr int kArcTable = 48;         // curve steps for the arc-length table
-constexpr float kHemShade = 0.78f;    // the stitched edges of a flat strap are a little darker
-constexpr float kSpiralStep = 0.25f;  // a tube's stripes turn `twist` degrees per this many diameters
-constexpr int kDrapePasses = 4;       // push-out passes when laying the strap over a body
-constexpr float kDrapeGap = 0.004f;   // air between a laid strap and the body under it
+constexpr int kTexels = 8;             // texels per band and per lane: soft, not blurred, band edges
+constexpr int kTubeSides = 12;         // steps round a tube
+constexpr int kArcSteps = 6;           // steps round each rounded edge of a RoundedBox strap
+constexpr int kLinkSteps = 8;          // cross-sections per link or bead
+constexpr int kMaxLinks = 64;          // links and beads grow longer rather than more numerous
+constexpr int kArcTable = 48;          // curve steps for the arc-length table
+constexpr float kHemShade = 0.78f;     // the stitched edges of a flat strap are a little darker
+constexpr float kSpiralStep = 0.25f;   // a tube's stripes turn `twist` degrees per this many diameters
+constexpr int kDrapePasses = 4;        // push-out passes when laying the strap over a body
+constexpr float kDrapeGap = 0.004f;    // air between a laid strap and the body under it
+constexpr float kDrapeMargin = 0.03f;  // how near a body's bounding sphere must come to count
+constexpr int kCoarseSteps = 8;        // curve steps for finding the bodies near it
 
 // One corner of a cross-section, counter-clockwise in (side, normal): position, outward normal
+constexpr float kStill = 5e-4f;       // moves smaller than this (half a millimetre) keep the mesh
+constexpr float kViewTurn = 0.9998f;  // cosine of the viewer's turn (about a degree) that rebuilds
 // and the texture's across coordinate (0..1 over the width, or round a tube).
 struct Corner {
     Vec2 p, n;
@@ -194,6 +198,10 @@ void BeltStrap::OnDestroy() {
 eng::Vec3 BeltStrap::PointAt(float u) const {
     eng::Vec3 a = anchor ? anchor->transform().position() : transform().position();
     eng::Vec3 b = tip ? tip->transform().position() : a;
+    return PointAt(a, b, u);
+}
+
+eng::Vec3 BeltStrap::PointAt(eng::Vec3 a, eng::Vec3 b, float u) const {
     eng::Vec3 c = (a + b) * 0.5f + bow;
     float v = 1 - u;
     return a * (v * v) + c * (2 * v * u) + b * (u * u);
@@ -211,12 +219,24 @@ std::optional<eng::Vec3> BeltStrap::Viewer() const {
 
 void BeltStrap::Gather(bool fresh) {
     // Everything the mesh depends on, in the object's own space: a belt carried along by its car,
-    // with the passenger it holds, keeps the same mesh.
+    // with the passenger it holds, keeps the same mesh. Each transform is walked once.
     const eng::Mat4 toLocal = transform().localToWorldMatrix().Inverse();
-    const Vec3 a = anchor ? anchor->transform().position() : transform().position();
-    const Vec3 b = tip ? tip->transform().position() : a;
-    const Vec3 up = anchor ? anchor->transform().up() : Vec3::Up();
-    const std::optional<Vec3> viewer = Viewer();
+    auto pose = [](const eng::Ref<eng::SceneObject>& e, End& out) {
+        out = {};
+        if (!e) return;
+        out.on = true;
+        out.toWorld = e->transform().localToWorldMatrix();
+        out.housing = HousingOf(*e, out.toWorld);
+    };
+    pose(anchor, from_);
+    pose(tip, into_);
+    const Vec3 origin = from_.on ? from_.toWorld.MultiplyPoint3x4({}) : transform().position();
+    ends_[0] = origin;
+    ends_[1] = into_.on ? into_.toWorld.MultiplyPoint3x4({}) : origin;
+    up_ = from_.on ? from_.toWorld.MultiplyVector(Vec3::Up()).Normalized() : Vec3::Up();
+    viewer_ = Viewer();
+    const Vec3 a = ends_[0], b = ends_[1];
+    const std::optional<Vec3>& viewer = viewer_;
     const Vec3 scale = transform().localScale;
     inputs_.clear();
     auto point = [&](Vec3 p) {
@@ -230,26 +250,42 @@ void BeltStrap::Gather(bool fresh) {
     point(a);
     point(b);
     direction(bow);
-    direction(up);
-    for (const eng::Ref<eng::SceneObject>* end : {&anchor, &tip})
-        if (*end) {
-            direction((*end)->transform().forward());
-            direction((*end)->transform().right());
-            Housing h = HousingOf(end->get());
+    for (const End* end : {&from_, &into_})
+        if (end->on) {
+            for (Vec3 axis : {Vec3::Right(), Vec3::Up(), Vec3::Forward()})
+                direction(end->toWorld.MultiplyVector(axis));
+            const Housing& h = end->housing;
             inputs_.insert(inputs_.end(), {h.on ? 1.0f : 0.0f, h.centre.x, h.centre.y, h.centre.z, h.half.x,
                                            h.half.y, h.half.z});
         }
-    point(viewer.value_or(Vec3{}));
+    // The viewer only turns the face at the anchor; a camera that shakes or follows the car by a
+    // fraction of a degree leaves the strap as it was.
+    viewDir_ = viewer ? toLocal.MultiplyVector(*viewer - a).Normalized() : Vec3{};
     inputs_.insert(inputs_.end(),
                    {viewer ? 1.0f : 0.0f, scale.x, scale.y, scale.z, width, thickness, twist, bandLength,
                     static_cast<float>(segments), static_cast<float>(static_cast<int>(ShapeKind()))});
 
-    // Bodies the strap may touch: the shapes on the drape layer near the curve.
+    // Bodies the strap may touch: the shapes on the drape layer whose bounding sphere comes near
+    // the curve. Bodies moving about nearby but clear of it leave the strap as it is.
     obstacles_.clear();
     const Vec3 mid = (a + b) * 0.5f + bow * 0.5f;
     const float reach = (b - a).Length() * 0.5f + bow.Length() + width * std::max(std::fabs(scale.x), 1.0f);
+    const float margin =
+        kDrapeMargin + 0.5f * width * std::max({std::fabs(scale.x), std::fabs(scale.y), 1.0f});
+    Vec3 line[kCoarseSteps + 1];
+    for (int k = 0; k <= kCoarseSteps; ++k) line[k] = PointAt(a, b, static_cast<float>(k) / kCoarseSteps);
+    auto nearCurve = [&](const Obstacle& o) {
+        float r = o.bound + margin;
+        for (int k = 0; k < kCoarseSteps; ++k) {
+            Vec3 ab = line[k + 1] - line[k];
+            float l2 = eng::Dot(ab, ab);
+            float t = l2 > 0 ? std::clamp(eng::Dot(o.centre - line[k], ab) / l2, 0.0f, 1.0f) : 0;
+            if ((line[k] + ab * t - o.centre).SqrLength() < r * r) return true;
+        }
+        return false;
+    };
     for (const Obstacle& o : DrapeShapes(fresh)) {
-        if ((o.centre - mid).Length() > reach + o.bound) continue;
+        if ((o.centre - mid).Length() > reach + o.bound || !nearCurve(o)) continue;
         if (o.kind == Obstacle::Box) {
             point(o.centre);
             direction(o.toWorld.MultiplyVector(Vec3::Right()));
@@ -328,15 +364,14 @@ const std::vector<BeltStrap::Obstacle>& BeltStrap::DrapeShapes(bool fresh) const
     return cache.shapes;
 }
 
-BeltStrap::Housing BeltStrap::HousingOf(const eng::SceneObject* o) {
+BeltStrap::Housing BeltStrap::HousingOf(const eng::SceneObject& o, const eng::Mat4& toWorld) {
     Housing h;
-    if (!o) return h;
-    const eng::MeshRenderer* mr = o->GetComponent<eng::MeshRenderer>();
+    const eng::MeshRenderer* mr = o.GetComponent<eng::MeshRenderer>();
     if (!mr || !mr->isActiveAndEnabled() || mr->mesh == eng::MeshPrimitive::Custom) return h;
     Vec3 lo, hi;
     mr->LocalBounds(lo, hi);
     h.on = true;
-    h.toLocal = mr->transform().worldToLocalMatrix();
+    h.toLocal = toWorld.Inverse();
     h.centre = (lo + hi) * 0.5f;
     h.half = (hi - lo) * 0.5f;
     return h;
@@ -353,8 +388,8 @@ bool BeltStrap::InputsChanged() {
     Gather(false);
     if (inputs_.size() != builtFrom_.size()) return true;
     for (size_t i = 0; i < inputs_.size(); ++i)
-        if (std::fabs(inputs_[i] - builtFrom_[i]) > 1e-5f) return true;
-    return false;
+        if (std::fabs(inputs_[i] - builtFrom_[i]) > kStill) return true;
+    return viewer_ && eng::Dot(viewDir_, builtViewDir_) < kViewTurn;
 }
 
 void BeltStrap::EnsureTexture() {
@@ -405,6 +440,7 @@ void BeltStrap::Rebuild() {
 void BeltStrap::Build() {
     if (!renderer_) return;
     builtFrom_ = inputs_;
+    builtViewDir_ = viewDir_;
     rings_.clear();
     eng::Mesh& out = scratch_;
     out.positions.clear();
@@ -418,10 +454,9 @@ void BeltStrap::Build() {
         return;
     }
 
-    const Vec3 a = anchor ? anchor->transform().position() : transform().position();
-    const Vec3 b = tip ? tip->transform().position() : a;
+    const Vec3 a = ends_[0], b = ends_[1];
     const Vec3 c = (a + b) * 0.5f + bow;
-    const std::optional<Vec3> viewer = Viewer();
+    const std::optional<Vec3>& viewer = viewer_;
     auto at = [&](float u) {
         float v = 1 - u;
         return a * (v * v) + c * (2 * v * u) + b * (u * u);
@@ -447,7 +482,7 @@ void BeltStrap::Build() {
     };
     float u0 = 0, u1 = 1;
     {
-        Housing from = HousingOf(anchor.get()), into = HousingOf(tip.get());
+        const Housing &from = from_.housing, &into = into_.housing;
         auto leave = [&](const Housing& h, float inside, float outside) {
             for (int i = 0; i < 12; ++i) {
                 float m = 0.5f * (inside + outside);
@@ -602,7 +637,7 @@ void BeltStrap::Build() {
     // settles the case of a strap that leaves the anchor straight at the viewer.
     {
         Vec3 t0 = rings_[0].tangent;
-        Vec3 up = anchor ? anchor->transform().up() : Vec3::Up();
+        Vec3 up = up_;
         Vec3 face = viewer ? (*viewer - a).Normalized() : bow;
         Vec3 n0 = Perp(face, t0) + Perp(up, t0) * (0.05f * face.Length() + 1e-4f);
         if (n0.SqrLength() < 1e-12f) n0 = Perp(Vec3::Forward(), t0);

@@ -57,6 +57,8 @@ public:
 
     /// Point at fraction u of the curve, world space.
     eng::Vec3 PointAt(float u) const;
+    /// The same for ends at `a` and `b`.
+    eng::Vec3 PointAt(eng::Vec3 a, eng::Vec3 b, float u) const;
 
     /// One cross-section of the last mesh built, world space: centre, unit tangent (towards the
     /// tip), side (across the width) and normal (out of a flat strap's face).
@@ -88,7 +90,13 @@ private:
         eng::Vec3 centre, half;
         bool Contains(eng::Vec3 p) const;
     };
-    static Housing HousingOf(const eng::SceneObject* o);
+    static Housing HousingOf(const eng::SceneObject& o, const eng::Mat4& toWorld);
+    // An end as the last Gather found it.
+    struct End {
+        bool on = false;
+        eng::Mat4 toWorld;
+        Housing housing;
+    };
     static bool PushOut(eng::Vec3& p, const Obstacle& o, float clear, eng::Vec3 away, eng::Vec3 along,
                         eng::Vec3& surface);
     void Gather(bool fresh);
@@ -104,6 +112,10 @@ private:
     eng::Ref<eng::MeshRenderer> renderer_;
     std::vector<Ring> rings_;
     std::vector<Obstacle> obstacles_;
+    End from_, into_;
+    eng::Vec3 ends_[2], up_;
+    std::optional<eng::Vec3> viewer_;
+    eng::Vec3 viewDir_, builtViewDir_;  // towards the viewer from the anchor, object space
     eng::Mesh scratch_;
     // What the last mesh was built from, in the object's space; an unchanged set skips the rebuild.
     std::vector<float> builtFrom_;
