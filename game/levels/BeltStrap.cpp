@@ -739,7 +739,10 @@ void BeltStrap::Build() {
             emit(rings_[i].centre + q * st.scale, n, texAt(k, st.v));
         }
     }
+    // Links are pieces of their own: no skin across the turn from one to the next, a cap on each.
+    auto joined = [&](size_t i) { return stations[i].roll == stations[i + 1].roll; };
     for (size_t i = 0; i + 1 < rings_.size(); ++i) {
+        if (!joined(i)) continue;
         auto base = static_cast<uint32_t>(i * corners), next = static_cast<uint32_t>((i + 1) * corners);
         for (size_t j = 0; j < corners; ++j) {
             if (!profile[j].joinNext) continue;
@@ -748,10 +751,9 @@ void BeltStrap::Build() {
                 out.indices.push_back(idx);
         }
     }
-    // Caps at both ends, so a cut end never shows the inside.
-    for (int end = 0; end < 2; ++end) {
-        size_t i = end == 0 ? 0 : rings_.size() - 1;
-        Vec3 n = rings_[i].tangent * (end == 0 ? -1.0f : 1.0f);
+    // Caps where a piece starts or ends, so a cut end never shows the inside.
+    auto cap = [&](size_t i, bool start) {
+        Vec3 n = rings_[i].tangent * (start ? -1.0f : 1.0f);
         auto centre = static_cast<uint32_t>(out.positions.size());
         emit(rings_[i].centre, n, texAt(Corner{{}, {}, 0.5f, true}, stations[i].v));
         for (const Corner& k : profile)
@@ -760,9 +762,16 @@ void BeltStrap::Build() {
         for (size_t j = 0; j < corners; ++j) {
             uint32_t p0 = centre + 1 + static_cast<uint32_t>(j),
                      p1 = centre + 1 + static_cast<uint32_t>((j + 1) % corners);
-            if (end == 0) std::swap(p0, p1);
+            if (start) std::swap(p0, p1);
             for (uint32_t idx : {centre, p0, p1}) out.indices.push_back(idx);
         }
-    }
+    };
+    cap(0, true);
+    for (size_t i = 0; i + 1 < rings_.size(); ++i)
+        if (!joined(i)) {
+            cap(i, false);
+            cap(i + 1, true);
+        }
+    cap(rings_.size() - 1, false);
     renderer_->SetCustomMesh(out);
 }
