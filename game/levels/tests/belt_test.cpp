@@ -339,6 +339,44 @@ TEST_F(StrapTest, FramesNeverFlipHoweverTheStrapRuns) {
     }
 }
 
+TEST_F(StrapTest, EveryStyleFacesOutwardSoNothingIsCulledAway) {
+    struct Style {
+        const char* mesh;
+        float twist;
+    };
+    const Style styles[] = {{"Box", 0},    {"RoundedBox", 0},  {"Cylinder", 0}, {"Capsule", 40},
+                            {"Sphere", 0}, {"RoundedBox", 90}, {"Box", 25}};
+    BeltStrap& s = Strap(0);
+    for (const Style& st : styles) {
+        s.mesh = st.mesh;
+        s.twist = st.twist;
+        s.Rebuild();
+        const eng::Mesh& m = s.strapRenderer()->GetMesh();
+        ASSERT_GT(m.triangleCount(), 20u) << st.mesh << " " << st.twist;
+        std::vector<eng::Vec3> world = World(s);
+        eng::Mat4 toWorldNormal = s.transform().localToWorldMatrix().Inverse().Transposed();
+        int wrong = 0, outward = 0, inward = 0;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            uint32_t i0 = m.indices[t], i1 = m.indices[t + 1], i2 = m.indices[t + 2];
+            eng::Vec3 n = eng::Cross(world[i1] - world[i0], world[i2] - world[i0]);
+            if (n.Length() < 1e-9f) continue;  // the zero-width seams between links
+            eng::Vec3 vn = toWorldNormal.MultiplyVector(m.normals[i0] + m.normals[i1] + m.normals[i2]);
+            if (eng::Dot(n, vn) <= 0) ++wrong;
+        }
+        // Away from the centre line, as seen from the middle section.
+        const BeltStrap::Ring& r = s.rings()[s.rings().size() / 2];
+        for (size_t i = 0; i < world.size(); ++i) {
+            eng::Vec3 d = world[i] - r.centre;
+            if (std::fabs(eng::Dot(d, r.tangent)) > 1e-4f || d.Length() > 0.2f || d.Length() < 1e-5f)
+                continue;
+            (eng::Dot(toWorldNormal.MultiplyVector(m.normals[i]), d) > 0 ? outward : inward)++;
+        }
+        EXPECT_EQ(wrong, 0) << st.mesh << " " << st.twist << ": triangles wound against their normals";
+        EXPECT_EQ(inward, 0) << st.mesh << " " << st.twist;
+        for (eng::Vec3 p : world) ASSERT_TRUE(std::isfinite(p.x + p.y + p.z)) << st.mesh;
+    }
+}
+
 TEST_F(StrapTest, FaceStartsTurnedToTheCamera) {
     BeltStrap& s = Strap(0);
     const BeltStrap::Ring& r = s.rings().front();
