@@ -1,7 +1,9 @@
 #pragma once
 // BeltStrap: draws one rope variant of a belt as one continuous mesh, a flat strap or a round
-// tube, along a soft curve from the anchor (Sabit) to the end (tip). The mesh is rebuilt whenever
-// the ends move relative to the variant, so the strap follows a dragged end frame by frame.
+// tube, along a soft curve from the anchor (Sabit) to the end (tip). It is drawn only outside the
+// boxes of the ends' own meshes (the reel housing, the tongue), and laid over the bodies on
+// `drapeLayer` it would otherwise pass through. The mesh is rebuilt whenever the ends or those
+// bodies move relative to the variant, so the strap follows a dragged end frame by frame.
 //
 // The mesh sits on the variant's own object (a MeshRenderer added on first enable), so it shows
 // exactly while the variant does and goes away with it. It is made in world units and carried
@@ -73,7 +75,7 @@ public:
 
     /// A shape a strap bends round, world space: a capsule or sphere (segment a-b, radius) or a
     /// box (its transform, centre a and half size in its own space, and its scale); with a
-    /// bounding sphere (centre, bound).
+    /// bounding sphere (centre, bound). Gathered once a frame for all straps.
     struct Obstacle {
         enum Kind { Round, Box } kind = Round;
         eng::Vec3 a, b, half, scale, centre;
