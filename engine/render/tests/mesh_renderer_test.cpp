@@ -76,7 +76,6 @@ TEST(MeshRendererBounds, FollowTheTransformAndTheBoxSize) {
     EXPECT_NEAR(hi.x, 13.0f, 1e-5f);
 }
 
-
 // Game-supplied meshes: every one is its own GPU mesh, each change is a new version, and the
 // bounds culling and shadows use are those of the latest geometry.
 TEST(MeshRendererCustom, OwnKeysNewVersionsAndTheLatestBounds) {
