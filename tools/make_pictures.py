@@ -166,50 +166,114 @@ def card(size, top, bottom):
     return cv
 
 
-def draw_rope(cv, style):
+# How the belts draw a strap (game/levels/BeltStrap.cpp), so the store pictures match them.
+BAND_LENGTH = 0.05      # one colour band along the strap, world units
+WIDE_ROPES = {0, 5, 6, 7, 8}  # Belt::ChangeRope scales these variants' width by 1.71
+WIDE_SCALE = 1.71
+HEM_SHADE = 0.78        # the stitched edges of a flat strap
+SPIRAL_STEP = 0.25      # a tube's stripes turn `twist` degrees per this many diameters
+
+
+def strap_colour(style, world_w, s, a):
+    """Colour of the strap at distance s (world units) from the tongue and a in -1..1 across the
+    visible width, or None off the strap."""
+    cols = [rgb(c) for c in style["colors"]] or [(255, 255, 255)]
+    n = len(cols)
+    mesh, twist, lit = style["mesh"], style["twist"], style["lit"]
+    flat = mesh in ("Box", "RoundedBox")
+    if flat and twist:
+        # chain: oval links 1.5 widths long, each turned `twist` degrees from the last
+        link = max(BAND_LENGTH, 1.5 * world_w)
+        k = int(s // link)
+        f = s / link - k
+        roll = math.radians(twist * k)
+        ratio = style["thickness"] / style["width"]
+        bulge = math.sqrt(max(0.0, 1 - (2 * f - 1) ** 2))
+        half = (0.35 + 0.65 * bulge) * (abs(math.cos(roll)) + abs(math.sin(roll)) * ratio)
+        if abs(a) > half:
+            return None
+        q = a / half
+        c = cols[k % n]
+        k_shade = 0.62 + 0.38 * math.sqrt(max(0.0, 1 - q * q)) if lit else 1.0
+        c = shade(c, k_shade)
+        if lit and abs(q + 0.35) < 0.18:
+            c = tuple(min(255, int(v + (255 - v) * 0.45)) for v in c)
+        return c
+    if flat:
+        lanes = max(1, min(8, style["lanes"]))
+        band = int(s // BAND_LENGTH)
+        lane = min(lanes - 1, int((a + 1) / 2 * lanes))
+        c = cols[(band + lane) % n]
+        if abs(a) > 1 - 2.0 / (8 * lanes):
+            c = shade(c, HEM_SHADE)
+        if lit:
+            c = shade(c, 0.96 - 0.06 * a)
+        return c
+    # round tubes: the visible half of the circumference, angle 0 facing the viewer
+    theta = math.asin(max(-1.0, min(1.0, a)))
+    if mesh == "Sphere":
+        bead = max(BAND_LENGTH, world_w)
+        f = s / bead - int(s // bead)
+        if abs(a) > 0.3 + 0.7 * math.sqrt(max(0.0, 1 - (2 * f - 1) ** 2)):
+            return None
+    if twist:
+        u = theta / (2 * math.pi) + twist * (s / (SPIRAL_STEP * world_w)) / 360.0
+        u -= math.floor(u)
+        c = cols[min(n - 1, int(u * n))]
+        if mesh == "Capsule":  # rope strands, darker towards their sides
+            c = shade(c, 0.7 + 0.3 * math.sin(math.pi * (u * n - int(u * n))))
+    else:
+        c = cols[int(s // BAND_LENGTH) % n]
+    if lit:
+        c = shade(c, 0.55 + 0.45 * math.cos(theta + 0.45))
+        if abs(theta + 0.5) < 0.2:
+            c = tuple(min(255, int(v + (255 - v) * 0.3)) for v in c)
+    return c
+
+
+def draw_rope(cv, style, index):
     size = cv.w
-    cols = [rgb(c) for c in style["colors"]]
-    lanes = style["lanes"]
-    flat = style["mesh"] == "Box"
+    flat = style["mesh"] in ("Box", "RoundedBox")
     x0, y0, x1, y1 = size * 0.12, size * 0.85, size * 0.88, size * 0.15
     length = math.hypot(x1 - x0, y1 - y0)
     dx, dy = (x1 - x0) / length, (y1 - y0) / length
     nx, ny = -dy, dx
-    half = size * (0.13 if flat else 0.09)
-    segs = 14
-
-    def seg_pts(i, a0, a1):
-        s0, s1 = length * i / segs, length * (i + 1) / segs
-        return [(x0 + dx * s0 + nx * a0, y0 + dy * s0 + ny * a0), (x0 + dx * s1 + nx * a0, y0 + dy * s1 + ny * a0),
-                (x0 + dx * s1 + nx * a1, y0 + dy * s1 + ny * a1), (x0 + dx * s0 + nx * a1, y0 + dy * s0 + ny * a1)]
+    chain = flat and style["twist"]
+    half = size * (0.07 if chain else 0.13 if flat else 0.09)
+    world_w = style["width"] * (WIDE_SCALE if index in WIDE_ROPES else 1.0)
+    units = world_w / (2 * half)  # world units per pixel
     # shadow
-    cv.polygon([(x0 + nx * half + 6, y0 + ny * half + 8), (x1 + nx * half + 6, y1 + ny * half + 8),
-                (x1 - nx * half + 6, y1 - ny * half + 8), (x0 - nx * half + 6, y0 - ny * half + 8)], (0, 0, 0))
+    sh = half * (0.6 if chain else 1.0)
+    cv.polygon([(x0 + nx * sh + 6, y0 + ny * sh + 8), (x1 + nx * sh + 6, y1 + ny * sh + 8),
+                (x1 - nx * sh + 6, y1 - ny * sh + 8), (x0 - nx * sh + 6, y0 - ny * sh + 8)], (0, 0, 0))
+    cols = [rgb(c) for c in style["colors"]]
     if not style["lit"]:  # neon glow under the tube
         for g in (1.9, 1.6, 1.3):
             w = half * g
             glowc = tuple(int(v * 0.5 + 255 * 0.5 * (1.9 - g)) for v in cols[0])
             cv.polygon([(x0 + nx * w, y0 + ny * w), (x1 + nx * w, y1 + ny * w),
                         (x1 - nx * w, y1 - ny * w), (x0 - nx * w, y0 - ny * w)], glowc)
-    for i in range(segs):
-        for k in range(lanes):
-            a0 = -half + 2 * half * k / lanes
-            a1 = -half + 2 * half * (k + 1) / lanes
-            c = cols[(i + k) % len(cols)]
-            if style["twist"] and not flat:
-                # twisted strands: diagonal split inside each segment
-                pts = seg_pts(i, a0, a1)
-                cv.polygon(pts, c)
-                mid = [pts[0], pts[1], pts[2]]
-                cv.polygon(mid, cols[(i + k + 1) % len(cols)])
-            else:
-                cv.polygon(seg_pts(i, a0, a1), c)
-    # edge stitching / highlight
-    hl = (255, 255, 255)
-    for i in range(segs):
-        s = length * (i + 0.5) / segs
-        cx, cy = x0 + dx * s + nx * half * 0.55, y0 + dy * s + ny * half * 0.55
-        cv.circle(cx, cy, size * 0.012, hl if not style["lit"] else shade(hl, 0.85))
+    ss = 3
+    bx0, bx1 = int(min(x0, x1) - half - 2), int(max(x0, x1) + half + 3)
+    by0, by1 = int(min(y0, y1) - half - 2), int(max(y0, y1) + half + 3)
+    for y in range(max(0, by0), min(cv.h, by1)):
+        for x in range(max(0, bx0), min(cv.w, bx1)):
+            acc, hits = [0, 0, 0], 0
+            for sy in range(ss):
+                for sx in range(ss):
+                    px, py = x + (sx + 0.5) / ss, y + (sy + 0.5) / ss
+                    along = (x1 - px) * dx + (y1 - py) * dy  # from the tongue back to the reel
+                    across = (px - x0) * nx + (py - y0) * ny
+                    if along < 0 or along > length or abs(across) > half:
+                        continue
+                    c = strap_colour(style, world_w, along * units, across / half)
+                    if c is None:
+                        continue
+                    hits += 1
+                    for i in range(3):
+                        acc[i] += c[i]
+            if hits:
+                cv.blend(x, y, tuple(int(round(v / hits)) for v in acc), hits / (ss * ss))
     # the metal tongue at the end
     cv.rounded_rect(x1 - size * 0.09, y1 - size * 0.07, x1 + size * 0.07, y1 + size * 0.09, size * 0.03, (200, 205, 214))
 
@@ -230,7 +294,7 @@ def main():
     none.png(os.path.join(out, "reel_shot_0.png"))
     for i, style in enumerate(ROPES):
         shot = card(192, (214, 238, 255), (160, 200, 245))
-        draw_rope(shot, style)
+        draw_rope(shot, style, i)
         shot.png(os.path.join(out, "rope_shot_%d.png" % i))
     # UI pieces: a white rounded rectangle for 9-sliced buttons and cards, and a soft disc.
     ui = Canvas(96, 96)

@@ -17,7 +17,7 @@ ENG_ENUM_NAMES(eng::MeshPrimitive, {eng::MeshPrimitive::Box, "Box"},
                {eng::MeshPrimitive::RoundedBox, "RoundedBox"}, {eng::MeshPrimitive::Sphere, "Sphere"},
                {eng::MeshPrimitive::Capsule, "Capsule"}, {eng::MeshPrimitive::Cylinder, "Cylinder"},
                {eng::MeshPrimitive::Plane, "Plane"}, {eng::MeshPrimitive::Ring, "Ring"},
-               {eng::MeshPrimitive::Quad, "Quad"});
+               {eng::MeshPrimitive::Quad, "Quad"}, {eng::MeshPrimitive::Custom, "Custom"});
 
 namespace eng {
 
@@ -63,7 +63,35 @@ bool MeshRenderer::SetMaterial(int index) {
     return true;
 }
 
+namespace {
+// Hands out the numbers behind custom mesh keys; one per App, so keys never repeat within a run.
+struct CustomMeshKeys {
+    uint64_t next = 0;
+};
+}  // namespace
+
+void MeshRenderer::SetCustomMesh(const Mesh& m) {
+    custom_ = m;
+    CustomChanged();
+}
+
+void MeshRenderer::SetCustomMesh(Mesh&& m) {
+    custom_ = std::move(m);
+    CustomChanged();
+}
+
+void MeshRenderer::CustomChanged() {
+    mesh = MeshPrimitive::Custom;
+    ++customVersion_;
+    custom_.Bounds(customMin_, customMax_);
+}
+
 void MeshRenderer::Refresh() const {
+    if (mesh == MeshPrimitive::Custom) {
+        if (customKey_.empty())
+            customKey_ = "custom#" + std::to_string(++app().Service<CustomMeshKeys>().next);
+        return;
+    }
     Shape shape{mesh, size, radius, innerRadius, height, segments};
     if (cacheShape_ == shape) return;
     char buf[160];
@@ -99,6 +127,8 @@ void MeshRenderer::Refresh() const {
         case MeshPrimitive::Quad:
             cache_ = MakeQuad({size.x, size.y});
             break;
+        case MeshPrimitive::Custom:
+            break;  // handled above
     }
     cacheKey_ = std::move(key);
     cache_.Bounds(boundsMin_, boundsMax_);
@@ -106,17 +136,24 @@ void MeshRenderer::Refresh() const {
 
 const std::string& MeshRenderer::MeshKey() const {
     Refresh();
-    return cacheKey_;
+    return mesh == MeshPrimitive::Custom ? customKey_ : cacheKey_;
 }
 
 const Mesh& MeshRenderer::GetMesh() const {
     Refresh();
-    return cache_;
+    return mesh == MeshPrimitive::Custom ? custom_ : cache_;
+}
+
+void MeshRenderer::LocalBounds(Vec3& mn, Vec3& mx) const {
+    Refresh();
+    bool custom = mesh == MeshPrimitive::Custom;
+    mn = custom ? customMin_ : boundsMin_;
+    mx = custom ? customMax_ : boundsMax_;
 }
 
 void MeshRenderer::WorldBounds(Vec3& mn, Vec3& mx) const {
-    Refresh();
-    Vec3 lo = boundsMin_, hi = boundsMax_;
+    Vec3 lo, hi;
+    LocalBounds(lo, hi);
     Mat4 m = transform().localToWorldMatrix();
     for (int i = 0; i < 8; ++i) {
         Vec3 c{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};

@@ -1,7 +1,9 @@
 #pragma once
-// MeshRenderer: draws a procedural primitive with a material. The mesh is rebuilt on the CPU only
-// when its shape parameters change; the renderer shares GPU copies between renderers of the same
-// shape (MeshKey()).
+// MeshRenderer: draws a procedural primitive, or geometry the game supplies (Custom), with a
+// material. A primitive is rebuilt on the CPU only when its shape parameters change and the
+// renderer shares GPU copies between renderers of the same shape (MeshKey()). A custom mesh has a
+// key of its own and a version that SetCustomMesh bumps; the renderer refreshes its GPU copy in
+// place when the version moved and frees it once the mesh is no longer drawn.
 
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@
 
 namespace eng {
 
-enum class MeshPrimitive { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane, Ring, Quad };
+enum class MeshPrimitive { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane, Ring, Quad, Custom };
 
 struct Material {
     Color color = Color::White();
@@ -44,12 +46,21 @@ public:
     /// Use materials[index]; false (logged) when out of range.
     bool SetMaterial(int index);
 
-    /// The current shape, rebuilt when a parameter changed.
+    /// Draw `m` (object space) from the next frame on: switches to MeshPrimitive::Custom and bumps
+    /// customVersion(). The copy keeps its storage, so a mesh rebuilt every frame allocates nothing.
+    void SetCustomMesh(const Mesh& m);
+    void SetCustomMesh(Mesh&& m);
+    /// Counts SetCustomMesh calls; the renderer re-uploads when it differs from what it holds.
+    uint64_t customVersion() const { return customVersion_; }
+
+    /// The current shape, rebuilt when a parameter changed (Custom: the last SetCustomMesh).
     const Mesh& GetMesh() const;
-    /// Identifies the shape: equal keys mean identical meshes.
+    /// Identifies the shape: equal keys mean identical meshes. Every custom mesh has its own key.
     const std::string& MeshKey() const;
     /// World-space bounds of the mesh under this object's transform.
     void WorldBounds(Vec3& min, Vec3& max) const;
+    /// Bounds of the mesh in this object's own space (kept with the mesh, no vertex scan).
+    void LocalBounds(Vec3& min, Vec3& max) const;
 
 private:
     // The parameters the cached mesh was built from. The renderer asks for the key and bounds of
@@ -67,6 +78,11 @@ private:
     mutable std::string cacheKey_;
     mutable std::optional<Shape> cacheShape_;
     mutable Vec3 boundsMin_, boundsMax_;
+    void CustomChanged();
+    Mesh custom_;
+    mutable std::string customKey_;  // "custom#<n>", n unique within the App; made on first use
+    uint64_t customVersion_ = 0;
+    Vec3 customMin_, customMax_;
 };
 
 }  // namespace eng

@@ -211,11 +211,7 @@ Renderer::~Renderer() {
             t->gpu = {};
         }
     if (!ctx) return;
-    for (auto& [key, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& [key, m] : meshes_) Release(m);
     GLuint vaos[3] = {emptyVao_, worldVao_, uiVao_};
     GLuint bufs[4] = {worldVbo_, worldIbo_, uiVbo_, uiIbo_};
     glDeleteVertexArrays(3, vaos);
@@ -329,40 +325,73 @@ uint32_t Renderer::TextureId(const std::shared_ptr<Texture>& tex) {
 
 Renderer::GpuMesh& Renderer::MeshFor(const MeshRenderer& mr) {
     const std::string& key = mr.MeshKey();
+    bool custom = mr.mesh == MeshPrimitive::Custom;
     auto it = meshes_.find(key);
-    if (it != meshes_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second;
+    if (it == meshes_.end()) {
+        it = meshes_.emplace(key, GpuMesh{}).first;
+        it->second.custom = custom;
+        Upload(it->second, mr.GetMesh());
+        it->second.version = mr.customVersion();
+    } else if (custom && it->second.version != mr.customVersion()) {
+        Upload(it->second, mr.GetMesh());
+        it->second.version = mr.customVersion();
     }
-    const Mesh& m = mr.GetMesh();
-    std::vector<float> data;
+    it->second.lastUsed = frame_;
+    return it->second;
+}
+
+void Renderer::Upload(GpuMesh& g, const Mesh& m) {
+    ++meshUploads_;
+    std::vector<float>& data = vertexScratch_;
+    data.clear();
     data.reserve(m.vertexCount() * 8);
     for (size_t i = 0; i < m.vertexCount(); ++i) {
-        Vec3 p = m.positions[i], n = m.normals[i];
+        Vec3 p = m.positions[i];
+        Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
         Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
         for (float f : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) data.push_back(f);
     }
-    GpuMesh g;
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ibo);
+    size_t vbytes = data.size() * sizeof(float), ibytes = m.indices.size() * sizeof(uint32_t);
+    bool fresh = g.vao == 0;
+    if (fresh) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    // Shared shapes are written once; custom meshes change often, and a refresh that fits in the
+    // buffers overwrites them instead of asking the driver for new storage.
+    GLenum usage = g.custom ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STATIC_DRAW);
+    if (vbytes > g.vboBytes || fresh) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), data.data(), usage);
+        g.vboBytes = vbytes;
+    } else if (vbytes > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), data.data());
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
-                 m.indices.data(), GL_STATIC_DRAW);
-    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(6 * sizeof(float)));
+    if (ibytes > g.iboBytes || fresh) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), m.indices.data(), usage);
+        g.iboBytes = ibytes;
+    } else if (ibytes > 0) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), m.indices.data());
+    }
+    if (fresh) {
+        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<void*>(6 * sizeof(float)));
+    }
     glBindVertexArray(0);
     g.count = static_cast<int>(m.indices.size());
-    g.lastUsed = frame_;
-    return meshes_[key] = g;
+}
+
+void Renderer::Release(const GpuMesh& g) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
 }
 
 void Renderer::Render() {
@@ -385,13 +414,13 @@ void Renderer::Render() {
     stats_.cameras = static_cast<int>(cams.size());
     DrawUi(screen.width, screen.height);
 
-    // Drop GPU meshes no renderer has asked for in a while (shapes changed at run time).
-    if (frame_ % 600 == 0)
+    // Drop GPU meshes no renderer has asked for in a while: shapes changed at run time after ten
+    // seconds; custom meshes (each belongs to one renderer, which may be gone) after one.
+    if (frame_ % 60 == 0)
         std::erase_if(meshes_, [&](auto& kv) {
-            if (frame_ - kv.second.lastUsed < 600) return false;
-            glDeleteVertexArrays(1, &kv.second.vao);
-            glDeleteBuffers(1, &kv.second.vbo);
-            glDeleteBuffers(1, &kv.second.ibo);
+            uint64_t idle = frame_ - kv.second.lastUsed;
+            if (idle < (kv.second.custom ? 60u : 600u)) return false;
+            Release(kv.second);
             return true;
         });
 }
@@ -496,7 +525,8 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, uint32_t f
 
     std::vector<MeshRenderer*> meshes;
     for (MeshRenderer* mr : app_.FindObjectsOfType<MeshRenderer>())
-        if (mr->isActiveAndEnabled()) meshes.push_back(mr);
+        if (mr->isActiveAndEnabled() && !(mr->mesh == MeshPrimitive::Custom && mr->GetMesh().indices.empty()))
+            meshes.push_back(mr);
 
     Light* light = Light::main(app_);
     Mat4 lightViewProj;

@@ -26,6 +26,7 @@ namespace eng {
 class Camera;
 class Light;
 class MeshRenderer;
+struct Mesh;
 
 /// An offscreen colour target (FBO + colour texture + depth). Its texture() can be drawn like any
 /// texture (UI raw images, video). Needs a current GL context.
@@ -89,6 +90,10 @@ public:
     std::vector<uint8_t> ReadFramebuffer(int& width, int& height);
 
     const RenderStats& stats() const { return stats_; }
+    /// How many vertex uploads were made so far (new meshes and refreshed custom meshes).
+    uint64_t meshUploads() const { return meshUploads_; }
+    /// GPU meshes currently held (shared primitive shapes plus live custom meshes).
+    size_t gpuMeshCount() const { return meshes_.size(); }
 
     /// Make sure `tex` is on the GPU (uploads on first use or when its version changed); the GL
     /// texture name, or a white texture when `tex` is null or empty.
@@ -99,6 +104,9 @@ private:
         uint32_t vao = 0, vbo = 0, ibo = 0;
         int count = 0;
         uint64_t lastUsed = 0;
+        bool custom = false;
+        uint64_t version = 0;               // custom meshes: the MeshRenderer::customVersion() uploaded
+        size_t vboBytes = 0, iboBytes = 0;  // buffer sizes, so a same-size refresh overwrites in place
     };
     struct Program {
         uint32_t id = 0;
@@ -108,6 +116,8 @@ private:
     bool BuildShaders();
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* what);
     GpuMesh& MeshFor(const MeshRenderer& mr);
+    void Upload(GpuMesh& g, const Mesh& m);
+    void Release(const GpuMesh& g);
     void DrawScene(const Camera& camera, int width, int height, uint32_t fbo);
     bool DrawShadowMap(const Camera& camera, const Light& light, const std::vector<MeshRenderer*>& meshes,
                        float aspect, Mat4& lightViewProj);
@@ -127,6 +137,7 @@ private:
     int shadowSize_ = 0;
     std::shared_ptr<Texture> white_;
     std::map<std::string, GpuMesh> meshes_;
+    std::vector<float> vertexScratch_;  // interleaved upload data, kept to avoid a new one each frame
     std::vector<std::weak_ptr<Texture>> uploaded_;
     std::vector<WorldQuadSource*> worldSources_;
     std::vector<UiSource*> uiSources_;
@@ -134,6 +145,7 @@ private:
     WorldDrawList worldList_;
     RenderStats stats_;
     uint64_t frame_ = 0;
+    uint64_t meshUploads_ = 0;
 };
 
 }  // namespace eng

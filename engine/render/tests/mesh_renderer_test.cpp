@@ -76,5 +76,40 @@ TEST(MeshRendererBounds, FollowTheTransformAndTheBoxSize) {
     EXPECT_NEAR(hi.x, 13.0f, 1e-5f);
 }
 
+// Game-supplied meshes: every one is its own GPU mesh, each change is a new version, and the
+// bounds culling and shadows use are those of the latest geometry.
+TEST(MeshRendererCustom, OwnKeysNewVersionsAndTheLatestBounds) {
+    test::TestApp t;
+    MeshRenderer& a = t->CreateObject("A").AddComponent<MeshRenderer>();
+    MeshRenderer& b = t->CreateObject("B").AddComponent<MeshRenderer>();
+    std::string boxKey = a.MeshKey();
+    Mesh m = MakeBox({1, 1, 1});
+    a.SetCustomMesh(m);
+    b.SetCustomMesh(m);
+    EXPECT_EQ(a.mesh, MeshPrimitive::Custom);
+    EXPECT_NE(a.MeshKey(), b.MeshKey()) << "identical custom meshes still must not share a GPU copy";
+    EXPECT_NE(a.MeshKey(), boxKey);
+    std::string key = a.MeshKey();
+    uint64_t v = a.customVersion();
+
+    for (Vec3& p : m.positions) p = p + Vec3{5, 0, 0};
+    a.SetCustomMesh(std::move(m));
+    EXPECT_EQ(a.MeshKey(), key) << "a changed mesh keeps its key; the version tells the renderer";
+    EXPECT_GT(a.customVersion(), v);
+    a.transform().localScale = {2, 1, 1};
+    Vec3 lo, hi;
+    a.WorldBounds(lo, hi);
+    EXPECT_NEAR(lo.x, 9.0f, 1e-5f);
+    EXPECT_NEAR(hi.x, 11.0f, 1e-5f);
+
+    a.SetCustomMesh(Mesh{});
+    EXPECT_EQ(a.GetMesh().vertexCount(), 0u);
+    // Back to a primitive: its own shape and key again, not the custom ones.
+    a.mesh = MeshPrimitive::Box;
+    EXPECT_EQ(a.MeshKey(), boxKey);
+    EXPECT_EQ(a.GetMesh().vertexCount(), MakeBox({1, 1, 1}).vertexCount());
+    a.WorldBounds(lo, hi);
+    EXPECT_NEAR(hi.x, 1.0f, 1e-5f);
+}
 }  // namespace
 }  // namespace eng

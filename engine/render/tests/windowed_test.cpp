@@ -12,6 +12,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
@@ -129,6 +130,59 @@ TEST_F(Windowed, MaterialSwapAndDisableShowOnTheNextFrame) {
     Color ground = At({0, 1.0f, 0});  // now the ground behind where the box was
     EXPECT_LT(ground.r, 0.98f);
     EXPECT_NEAR(ground.r, ground.g, 0.12f);
+}
+
+TEST_F(Windowed, CustomMeshIsUploadedOnlyWhenChangedAndDrawnWhereItNowIs) {
+    Open();
+    ASSERT_NE(LoadScene(), nullptr);
+    SceneObject& obj = (*t)->CreateObject("Slab");
+    MeshRenderer& mr = obj.AddComponent<MeshRenderer>();
+    mr.material.color = {0, 1, 0, 1};
+    mr.material.lit = false;
+    auto slabAt = [](Vec3 centre, Vec3 size) {
+        Mesh m = MakeBox(size);
+        for (Vec3& p : m.positions) p = p + centre;
+        return m;
+    };
+    auto green = [&](Vec3 p) {
+        Color c = At(p);
+        return c.g > 0.95f && c.r < 0.05f && c.b < 0.05f;
+    };
+    const Vec3 left{-1.3f, 0.3f, -2.5f}, right{1.3f, 0.3f, -2.5f};
+    mr.SetCustomMesh(slabAt(left, {0.6f, 0.6f, 0.6f}));
+    t->Frame();
+    EXPECT_TRUE(green(left));
+    EXPECT_FALSE(green(right));
+    size_t held = renderer->gpuMeshCount();
+    uint64_t uploads = renderer->meshUploads();
+    t->Frames(3);
+    EXPECT_EQ(renderer->meshUploads(), uploads) << "an unchanged mesh is not sent again";
+
+    mr.SetCustomMesh(slabAt(right, {0.6f, 0.6f, 0.6f}));  // same size: written over in place
+    t->Frame();
+    EXPECT_EQ(renderer->meshUploads(), uploads + 1);
+    EXPECT_EQ(renderer->gpuMeshCount(), held);
+    EXPECT_TRUE(green(right));
+    EXPECT_FALSE(green(left));
+
+    Mesh bigger = MakeSphere(0.4f, 32, 24);  // more vertices than the buffers hold
+    for (Vec3& p : bigger.positions) p = p + left;
+    mr.SetCustomMesh(bigger);
+    t->Frame();
+    EXPECT_TRUE(green(left));
+    EXPECT_FALSE(green(right));
+
+    mr.SetCustomMesh(Mesh{});  // nothing to draw
+    t->Frame();
+    EXPECT_FALSE(green(left));
+
+    mr.SetCustomMesh(slabAt(left, {0.6f, 0.6f, 0.6f}));
+    t->Frame();
+    ASSERT_TRUE(green(left));
+    (*t)->Destroy(&obj);
+    t->Frames(130);  // a custom mesh nobody draws any more is freed within a couple of seconds
+    EXPECT_EQ(renderer->gpuMeshCount(), held - 1);
+    EXPECT_FALSE(green(left));
 }
 
 // A UI source drawing a clipped quad over the scene, and a sprite through the world-quad pass.

@@ -1,7 +1,14 @@
 // Belt ends driven the way a player does: pointer presses reach the end through the camera ray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/render/MeshRenderer.h"
 #include "game/levels/Belt.h"
+#include "game/levels/BeltStrap.h"
 #include "game/levels/Belt_Car.h"
 #include "game/levels/Belt_Truck.h"
 #include "game/levels/Buckle.h"
@@ -225,6 +232,343 @@ TEST_F(BeltLook, DisablingAndEnablingReappliesTheStoredSkins) {
     EXPECT_FALSE(bt->ropes[1]->activeSelf());
     EXPECT_TRUE(bt->reel->object().activeSelf());
     EXPECT_EQ(bt->reel->sprite.path(), "pictures/reel_2.png");
+}
+
+// ---- the strap ----
+
+// A belt whose rope variants each draw a strap from Sabit to End, the way the belt template sets
+// them up; the variant's own scale comes from Belt::ChangeRope.
+struct StrapTest : ::testing::Test {
+    leveltest::LevelWorld w;
+    eng::SceneObject* root = nullptr;
+    Belt* belt = nullptr;
+    eng::SceneObject* sabit = nullptr;
+    eng::SceneObject* end = nullptr;
+    std::vector<BeltStrap*> straps;
+
+    void SetUp() override {
+        root = w.Build(R"({ "name": "Level", "children": [ { "name": "Ropes", "children": [ )" +
+                       BeltJson("BeltA", -0.6f) + "] } ] }");
+        ASSERT_NE(root, nullptr);
+        belt = root->transform().Find("Ropes/BeltA")->object().GetComponent<Belt>();
+        sabit = &root->transform().Find("Ropes/BeltA/Sabit")->object();
+        end = &root->transform().Find("Ropes/BeltA/End")->object();
+        for (auto& rope : belt->ropes) {
+            BeltStrap& s = rope->AddComponent<BeltStrap>();
+            s.anchor = sabit;
+            s.tip = end;
+            s.width = 0.075f;
+            s.thickness = 0.01f;
+            straps.push_back(&s);
+        }
+        w.t.Frames(2);
+    }
+    BeltStrap& Strap(int i) const { return *straps[static_cast<size_t>(i)]; }
+    // The strap's vertices in world space.
+    static std::vector<eng::Vec3> World(const BeltStrap& s) {
+        std::vector<eng::Vec3> out;
+        eng::Mat4 m = s.transform().localToWorldMatrix();
+        for (eng::Vec3 p : s.strapRenderer()->GetMesh().positions) out.push_back(m.MultiplyPoint3x4(p));
+        return out;
+    }
+    static float Degrees(eng::Vec3 a, eng::Vec3 b) {
+        return std::acos(std::clamp(eng::Dot(a.Normalized(), b.Normalized()), -1.0f, 1.0f)) * eng::kRad2Deg;
+    }
+};
+
+TEST_F(StrapTest, RunsFromTheAnchorToTheEndAndFollowsADraggedEndEveryFrame) {
+    BeltStrap& s = Strap(0);
+    ASSERT_GE(s.rings().size(), 5u);
+    EXPECT_NEAR((s.rings().front().centre - sabit->transform().position()).Length(), 0, 1e-4f);
+    EXPECT_NEAR((s.rings().back().centre - end->transform().position()).Length(), 0, 1e-4f);
+
+    eng::Vec2 from = w.ScreenOf(*end);
+    w.input->SetPointer(true, from);
+    w.t.Frame();
+    for (int i = 1; i <= 6; ++i) {
+        w.input->SetPointer(true, from + eng::Vec2{-25.0f * i, 20.0f * i});
+        w.t.Frame();
+        eng::Vec3 tip = end->transform().position();
+        EXPECT_NEAR((s.rings().back().centre - tip).Length(), 0, 1e-4f) << "frame " << i;
+        eng::Vec3 lo, hi;
+        s.strapRenderer()->WorldBounds(lo, hi);
+        EXPECT_TRUE(tip.x > lo.x - 1e-4f && tip.x < hi.x + 1e-4f && tip.y > lo.y - 1e-4f &&
+                    tip.y < hi.y + 1e-4f)
+            << "the bounds follow the new geometry, frame " << i;
+    }
+    w.Release(from);
+}
+
+TEST_F(StrapTest, FramesNeverFlipHoweverTheStrapRuns) {
+    struct Case {
+        const char* what;
+        eng::Vec3 tip;  // from the anchor
+        eng::Vec3 bow;
+    };
+    const Case cases[] = {
+        {"hanging straight down", {0, -1, 0}, {0, 0.12f, 0.18f}},
+        {"reversed: straight up", {0, 1, 0}, {0, 0.12f, 0.18f}},
+        {"back under the anchor", {0, -0.4f, -0.9f}, {0, 0.12f, 0.18f}},
+        {"across, bowed along the strap", {0.8f, 0, 0}, {0.3f, 0, 0}},
+        {"a short loop up over the anchor", {0.02f, -0.05f, 0}, {0, 0.3f, 0}},
+        {"straight at the camera", {0, 3, -3}, {0, 0.12f, 0.18f}},
+    };
+    BeltStrap& s = Strap(0);
+    eng::Vec3 a = sabit->transform().position();
+    for (const Case& c : cases) {
+        s.bow = c.bow;
+        end->transform().SetPosition(a + c.tip);
+        s.Rebuild();
+        const auto first = s.rings();
+        ASSERT_GE(first.size(), 5u) << c.what;
+        for (size_t i = 0; i < first.size(); ++i) {
+            const BeltStrap::Ring& r = first[i];
+            EXPECT_NEAR(r.normal.Length(), 1, 1e-3f) << c.what;
+            EXPECT_NEAR(eng::Dot(r.normal, r.tangent), 0, 1e-3f) << c.what;
+            EXPECT_NEAR(eng::Dot(r.side, r.tangent), 0, 1e-3f) << c.what;
+            if (i > 0) {
+                EXPECT_LT(Degrees(first[i - 1].normal, r.normal), 35) << c.what << " ring " << i;
+            }
+        }
+        // A nudge of the end turns no section round.
+        end->transform().SetPosition(a + c.tip + eng::Vec3{0.002f, -0.002f, 0.001f});
+        s.Rebuild();
+        ASSERT_EQ(s.rings().size(), first.size()) << c.what;
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_LT(Degrees(first[i].normal, s.rings()[i].normal), 10) << c.what << " ring " << i;
+    }
+}
+
+TEST_F(StrapTest, EveryStyleFacesOutwardSoNothingIsCulledAway) {
+    struct Style {
+        const char* mesh;
+        float twist;
+    };
+    const Style styles[] = {{"Box", 0},    {"RoundedBox", 0},  {"Cylinder", 0}, {"Capsule", 40},
+                            {"Sphere", 0}, {"RoundedBox", 90}, {"Box", 25}};
+    BeltStrap& s = Strap(0);
+    for (const Style& st : styles) {
+        s.mesh = st.mesh;
+        s.twist = st.twist;
+        s.Rebuild();
+        const eng::Mesh& m = s.strapRenderer()->GetMesh();
+        ASSERT_GT(m.triangleCount(), 20u) << st.mesh << " " << st.twist;
+        std::vector<eng::Vec3> world = World(s);
+        eng::Mat4 toWorldNormal = s.transform().localToWorldMatrix().Inverse().Transposed();
+        int wrong = 0, outward = 0, inward = 0;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            uint32_t i0 = m.indices[t], i1 = m.indices[t + 1], i2 = m.indices[t + 2];
+            eng::Vec3 n = eng::Cross(world[i1] - world[i0], world[i2] - world[i0]);
+            if (n.Length() < 1e-9f) continue;  // the zero-width seams between links
+            eng::Vec3 vn = toWorldNormal.MultiplyVector(m.normals[i0] + m.normals[i1] + m.normals[i2]);
+            if (eng::Dot(n, vn) <= 0) ++wrong;
+        }
+        // Away from the centre line, as seen from the middle section.
+        const BeltStrap::Ring& r = s.rings()[s.rings().size() / 2];
+        for (size_t i = 0; i < world.size(); ++i) {
+            eng::Vec3 d = world[i] - r.centre;
+            if (std::fabs(eng::Dot(d, r.tangent)) > 1e-4f || d.Length() > 0.2f || d.Length() < 1e-5f)
+                continue;
+            (eng::Dot(toWorldNormal.MultiplyVector(m.normals[i]), d) > 0 ? outward : inward)++;
+        }
+        EXPECT_EQ(wrong, 0) << st.mesh << " " << st.twist << ": triangles wound against their normals";
+        EXPECT_EQ(inward, 0) << st.mesh << " " << st.twist;
+        for (eng::Vec3 p : world) ASSERT_TRUE(std::isfinite(p.x + p.y + p.z)) << st.mesh;
+    }
+}
+
+TEST_F(StrapTest, FaceStartsTurnedToTheCamera) {
+    BeltStrap& s = Strap(0);
+    const BeltStrap::Ring& r = s.rings().front();
+    eng::Vec3 view = w.cam->transform().position() - r.centre;
+    eng::Vec3 across = (view - r.tangent * eng::Dot(view, r.tangent)).Normalized();
+    EXPECT_GT(eng::Dot(r.normal, across), 0.99f);
+}
+
+TEST_F(StrapTest, TheVariantScaleWidensTheStrapWithoutShearingIt) {
+    struct Case {
+        int rope;
+        const char* mesh;
+        float across, through;  // world extents of a cross-section
+    };
+    // ChangeRope scales variants 0 and 5 up by (1.71, 1.71, 0.42); the others keep scale 1.
+    const Case cases[] = {{0, "Box", 0.075f * 1.71f, 0.01f * 1.71f},
+                          {1, "Box", 0.075f, 0.01f},
+                          {5, "Cylinder", 0.075f * 1.71f, 0.075f * 1.71f},
+                          {2, "Cylinder", 0.075f, 0.075f}};
+    for (const Case& c : cases) {
+        BeltStrap& s = Strap(c.rope);
+        s.mesh = c.mesh;
+        belt->ChangeRope(c.rope);
+        w.t.Frame();
+        const BeltStrap::Ring& r = s.rings()[s.rings().size() / 2];
+        float side = 0, normal = 0;
+        int count = 0;
+        for (eng::Vec3 p : World(s)) {
+            eng::Vec3 d = p - r.centre;
+            if (std::fabs(eng::Dot(d, r.tangent)) > 1e-4f || d.Length() > 0.2f) continue;
+            side = std::max(side, std::fabs(eng::Dot(d, r.side)));
+            normal = std::max(normal, std::fabs(eng::Dot(d, r.normal)));
+            if (std::string(c.mesh) == "Cylinder") {
+                EXPECT_NEAR(d.Length(), c.across / 2, 1e-4f) << "rope " << c.rope << ": round, not squashed";
+            }
+            ++count;
+        }
+        ASSERT_GT(count, 3) << "rope " << c.rope << ": the section lies square across the strap";
+        EXPECT_NEAR(2 * side, c.across, 1e-4f) << "rope " << c.rope;
+        EXPECT_NEAR(2 * normal, c.through, 1e-4f) << "rope " << c.rope;
+    }
+}
+
+TEST_F(StrapTest, OnlyTheShownVariantDrawsAndDestroyingItFreesTheMesh) {
+    auto drawn = [&] {
+        std::vector<eng::MeshRenderer*> out;
+        for (eng::MeshRenderer* mr : w.t->FindObjectsOfType<eng::MeshRenderer>())
+            if (mr->isActiveAndEnabled() && mr->mesh == eng::MeshPrimitive::Custom &&
+                mr->GetMesh().triangleCount() > 0)
+                out.push_back(mr);
+        return out;
+    };
+    for (int i : {3, 0, 6}) {
+        belt->ChangeRope(i);
+        w.t.Frame();
+        auto d = drawn();
+        ASSERT_EQ(d.size(), 1u) << "rope " << i;
+        EXPECT_EQ(&d[0]->object(), belt->ropes[static_cast<size_t>(i)].get()) << "rope " << i;
+    }
+    Strap(6).SetEnabled(false);
+    EXPECT_TRUE(drawn().empty()) << "a disabled strap hides its mesh";
+    Strap(6).SetEnabled(true);
+    ASSERT_EQ(drawn().size(), 1u);
+    eng::Ref<eng::MeshRenderer> mesh = Strap(6).strapRenderer();
+    w.t->Destroy(belt->ropes[6].get());
+    w.t.Frame();
+    EXPECT_FALSE(mesh);
+    EXPECT_TRUE(drawn().empty());
+}
+
+TEST_F(StrapTest, LiesOverABodyInsteadOfThroughIt) {
+    BeltStrap& s = Strap(0);
+    const float half = 0.01f * 1.71f / 2;
+    eng::Vec3 mid = s.PointAt(0.5f);
+    for (const char* shape : {"SphereCollider", "BoxCollider", "CapsuleCollider"}) {
+        std::string body =
+            std::string(R"({ "name": "Body", "layer": "Ignore Raycast", "transform": { "position": [)") +
+            std::to_string(mid.x) + "," + std::to_string(mid.y) + "," + std::to_string(mid.z) +
+            R"(] }, "components": [ { "type": ")" + shape +
+            R"(", "radius": 0.15, "height": 0.36, "direction": 0, "size": [0.3, 0.3, 0.3] } ] })";
+        eng::SceneObject* obj = w.Build(body);
+        ASSERT_NE(obj, nullptr);
+        w.t.Frame();
+        const auto& rings = s.rings();
+        EXPECT_NEAR((rings.front().centre - sabit->transform().position()).Length(), 0, 1e-4f) << shape;
+        EXPECT_NEAR((rings.back().centre - end->transform().position()).Length(), 0, 1e-4f) << shape;
+        bool laid = false;
+        for (const BeltStrap::Ring& r : rings) {
+            eng::Vec3 d = r.centre - mid;
+            // Outside the body (a box by its faces, the round ones by their radius).
+            float out = std::string(shape) == "BoxCollider"
+                            ? std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) - 0.15f
+                        : std::string(shape) == "CapsuleCollider"
+                            ? (d - eng::Vec3{std::clamp(d.x, -0.03f, 0.03f), 0, 0}).Length() - 0.15f
+                            : d.Length() - 0.15f;
+            EXPECT_GT(out, half - 1e-3f) << shape;
+            // Where it touches, its face lies flat on the body.
+            if (out < half + 0.01f && std::string(shape) != "BoxCollider") {
+                eng::Vec3 n = std::string(shape) == "CapsuleCollider"
+                                  ? d - eng::Vec3{std::clamp(d.x, -0.03f, 0.03f), 0, 0}
+                                  : d;
+                EXPECT_GT(std::fabs(eng::Dot(r.normal, n.Normalized())), 0.85f) << shape;
+                laid = true;
+            }
+        }
+        if (std::string(shape) != "BoxCollider") {
+            EXPECT_TRUE(laid) << shape;
+        }
+        w.t->Destroy(obj);
+        w.t.Frame();
+    }
+    // Without a drape layer it runs straight through.
+    s.drapeLayer = "";
+    w.Build(R"({ "name": "Body", "layer": "Ignore Raycast", "transform": { "position": [)" +
+            std::to_string(mid.x) + "," + std::to_string(mid.y) + "," + std::to_string(mid.z) +
+            R"(] }, "components": [ { "type": "SphereCollider", "radius": 0.15 } ] })");
+    w.t.Frame();
+    float nearest = 1e9f;
+    for (const BeltStrap::Ring& r : s.rings()) nearest = std::min(nearest, (r.centre - mid).Length());
+    EXPECT_LT(nearest, 0.15f);
+}
+
+TEST_F(StrapTest, IsCutOffWhereItEntersTheReelHousingAndTheTongue) {
+    BeltStrap& s = Strap(0);
+    auto& housing = sabit->AddComponent<eng::MeshRenderer>();
+    housing.size = {0.1f, 0.16f, 0.06f};
+    auto& tongue = end->AddComponent<eng::MeshRenderer>();
+    tongue.size = {0.14f, 0.05f, 0.22f};
+    w.t.Frame();
+    auto depth = [](const eng::MeshRenderer& box, eng::Vec3 p) {  // 1 on the box's faces, 0 at its centre
+        eng::Vec3 l = box.transform().InverseTransformPoint(p);
+        return std::max({std::fabs(l.x) / (box.size.x / 2), std::fabs(l.y) / (box.size.y / 2),
+                         std::fabs(l.z) / (box.size.z / 2)});
+    };
+    for (const BeltStrap::Ring& r : s.rings()) {
+        EXPECT_GT(depth(housing, r.centre), 0.9f);
+        EXPECT_GT(depth(tongue, r.centre), 0.9f);
+    }
+    EXPECT_LT(depth(housing, s.rings().front().centre), 1.0f) << "it starts just inside the housing";
+    EXPECT_LT(depth(tongue, s.rings().back().centre), 1.0f) << "and ends just inside the tongue";
+}
+
+TEST_F(StrapTest, ChecksAlternateAcrossAndAlongAndStayPutAtTheTongueAsTheStrapIsPulled) {
+    BeltStrap& s = Strap(0);
+    const eng::Color black{0.08f, 0.08f, 0.08f, 1}, yellow{0.96f, 0.82f, 0, 1};
+    s.colors = {black, yellow};
+    s.lanes = 2;
+    w.t.Frame();
+    const eng::Texture* tex = s.strapRenderer()->material.texture.get();
+    ASSERT_NE(tex, nullptr);
+    auto colourAt = [&](eng::Vec2 uv) {  // nearest texel, wrapping like the GPU
+        auto wrap = [](float f, int n) {
+            int i = static_cast<int>(std::floor((f - std::floor(f)) * static_cast<float>(n)));
+            return std::clamp(i, 0, n - 1);
+        };
+        size_t i = (static_cast<size_t>(wrap(uv.y, tex->height())) * static_cast<size_t>(tex->width()) +
+                    static_cast<size_t>(wrap(uv.x, tex->width()))) *
+                   4;
+        return eng::Color{tex->pixels()[i] / 255.0f, tex->pixels()[i + 1] / 255.0f,
+                          tex->pixels()[i + 2] / 255.0f, 1};
+    };
+    auto isYellow = [](eng::Color c) { return c.g > 0.5f; };
+    // The top face of the section at the tongue: its two long edges sit in different lanes.
+    auto topCorners = [&] {
+        const BeltStrap::Ring& r = s.rings().back();
+        const eng::Mesh& m = s.strapRenderer()->GetMesh();
+        std::vector<eng::Vec3> world = World(s);
+        eng::Mat4 n = s.transform().localToWorldMatrix().Inverse().Transposed();
+        std::vector<eng::Vec2> uvs;
+        for (size_t i = 0; i < world.size(); ++i)
+            if ((world[i] - r.centre).Length() < 0.2f &&
+                std::fabs(eng::Dot(world[i] - r.centre, r.tangent)) < 1e-4f &&
+                std::fabs(eng::Dot(n.MultiplyVector(m.normals[i]).Normalized(), r.normal)) > 0.99f &&
+                eng::Dot(world[i] - r.centre, r.normal) > 0)
+                uvs.push_back(m.uvs[i]);
+        return uvs;
+    };
+    auto before = topCorners();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NE(isYellow(colourAt(before[0])), isYellow(colourAt(before[1]))) << "lanes alternate across";
+    // One band further along, each lane has the other colour.
+    float band = 1.0f / static_cast<float>(s.colors.size());
+    EXPECT_NE(isYellow(colourAt(before[0])), isYellow(colourAt(before[0] + eng::Vec2{0, band})))
+        << "bands alternate along";
+
+    end->transform().SetPosition(end->transform().position() + eng::Vec3{0.4f, -0.2f, 0.1f});
+    w.t.Frame();
+    auto after = topCorners();
+    ASSERT_EQ(after.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(isYellow(colourAt(before[i])), isYellow(colourAt(after[i])))
+            << "the pattern at the tongue does not slide as the strap comes out of the reel";
 }
 
 // ---- truck ends ----
