@@ -3,23 +3,23 @@ picture generator so the store pictures show exactly what the belts draw."""
 
 ROPES = [
     # name, mesh, width, thickness, lanes, colours, lit, twist
-    dict(name="Classic", mesh="Box", width=0.075, thickness=0.01, lanes=1,
+    dict(name="Classic", mesh="Box", width=0.11, thickness=0.01, lanes=1,
          colors=["#23324F", "#23324F", "#3C5A8C"], lit=True, twist=0),
-    dict(name="Candy Cane", mesh="Cylinder", width=0.08, thickness=0.08, lanes=1,
+    dict(name="Candy Cane", mesh="Cylinder", width=0.1, thickness=0.1, lanes=1,
          colors=["#E8343B", "#F7F3EE"], lit=True, twist=25),
-    dict(name="Sailor Rope", mesh="Capsule", width=0.085, thickness=0.085, lanes=1,
+    dict(name="Sailor Rope", mesh="Capsule", width=0.1, thickness=0.1, lanes=1,
          colors=["#C89B5A", "#8E6433"], lit=True, twist=40),
-    dict(name="Steel Chain", mesh="RoundedBox", width=0.08, thickness=0.03, lanes=1,
+    dict(name="Steel Chain", mesh="RoundedBox", width=0.1, thickness=0.03, lanes=1,
          colors=["#C9CED6", "#8C939E"], lit=True, twist=90),
-    dict(name="Neon Tube", mesh="Cylinder", width=0.075, thickness=0.075, lanes=1,
+    dict(name="Neon Tube", mesh="Cylinder", width=0.11, thickness=0.1, lanes=1,
          colors=["#39FF88", "#2EE6FF"], lit=False, twist=0),
-    dict(name="Rainbow", mesh="Box", width=0.075, thickness=0.01, lanes=1,
+    dict(name="Rainbow", mesh="Box", width=0.11, thickness=0.01, lanes=1,
          colors=["#FF4B4B", "#FF9F2E", "#FFE23B", "#4CD964", "#3FA9FF", "#9A5BFF"], lit=True, twist=0),
-    dict(name="Racing Checks", mesh="Box", width=0.075, thickness=0.01, lanes=2,
+    dict(name="Racing Checks", mesh="Box", width=0.11, thickness=0.01, lanes=2,
          colors=["#151515", "#F5D000"], lit=True, twist=0),
-    dict(name="Camo", mesh="Box", width=0.075, thickness=0.01, lanes=1,
+    dict(name="Camo", mesh="Box", width=0.11, thickness=0.01, lanes=1,
          colors=["#4B5D2E", "#6E7B3A", "#3A3325", "#8A8A55"], lit=True, twist=0),
-    dict(name="Bubblegum Neon", mesh="Box", width=0.075, thickness=0.01, lanes=1,
+    dict(name="Bubblegum Neon", mesh="Box", width=0.11, thickness=0.01, lanes=1,
          colors=["#FF5FC8", "#FFD1F0"], lit=False, twist=0),
 ]
 
