@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/App.h"
+#include "engine/core/Text.h"
 #include "engine/platform/Platform.h"
 #include "sdk/analytics/RemoteData.h"
 #include "sdk/core/TavoCore.h"
@@ -110,16 +111,7 @@ void LevelEvent(int level, const char* suffix, svc::ProgressionStatus status) {
 
 // ---- en-US number text ----
 
-namespace {
-std::string_view TrimBlanks(std::string_view text) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-}  // namespace
+using eng::TrimBlanks;
 
 std::optional<int> ParseIntEnUs(std::string_view text) {
     text = TrimBlanks(text);

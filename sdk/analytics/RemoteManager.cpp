@@ -1,6 +1,7 @@
 #include "sdk/analytics/RemoteManager.h"
 
 #include "engine/core/App.h"
+#include "engine/core/Text.h"
 #include "engine/platform/Files.h"
 #include "sdk/analytics/Analytics.h"
 
@@ -10,14 +11,7 @@ namespace {
 // The level flow replays templates from the fifth one on once the list is used up.
 constexpr size_t kLevelsTheFlowNeeds = 5;
 
-std::string_view TrimBlanks(std::string_view text) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+using eng::TrimBlanks;
 
 std::optional<long long> ParsePiece(std::string_view piece) {
     piece = TrimBlanks(piece);
