@@ -2,9 +2,14 @@
 // The whole level loop in a test: content/levels/play_scene.json (managers, the in-game and
 // end-of-level panels) over the real content, a fresh data folder whose saved level is chosen by
 // the test, and the engine as the player runs it. Deterministic: fixed frame time, seeded random.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Engine.h"
 #include "app/testkit/WindowedGame.h"
@@ -13,6 +18,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
+#include "game/bot/LevelBot.h"
 
 namespace leveltest {
 
@@ -41,5 +47,58 @@ struct PlayWorld {
         return o && o->activeInHierarchy() ? o : nullptr;
     }
 };
+
+/// "levels/level_NN.json", the name the solutions file lists a level under.
+inline std::string LevelFile(int level) {
+    char file[32];
+    std::snprintf(file, sizeof file, "levels/level_%02d.json", level);
+    return file;
+}
+
+/// The level's entry in the solutions file, if it has one.
+inline std::optional<bot::LevelSolution> SolutionOf(int level) {
+    eng::test::TestApp t;
+    for (bot::LevelSolution& s : bot::LoadSolutions(t.app()))
+        if (s.file == LevelFile(level)) return std::move(s);
+    return std::nullopt;
+}
+
+struct BotRun {
+    bool finished = false;
+    bool won = false;
+    std::string root;      ///< the level object the bot reported on
+    std::string gameOver;  ///< the first detector's log line, empty when none was reached
+};
+
+/// One attempt at `level` by the bot through the real pointer path, at `frameTime` per frame. With
+/// `pairs` the bot drags exactly those instead of the level's listed solution.
+inline BotRun PlayWithBot(int level, bot::BotPlan plan,
+                          const std::optional<std::vector<std::pair<std::string, std::string>>>& pairs = {},
+                          double frameTime = 1.0 / 60) {
+    PlayWorld w(level);
+    w.t.dt = frameTime;
+    w.t->log.SetCapture(true);
+    std::vector<bot::LevelSolution> solutions = bot::LoadSolutions(w.t.app());
+    if (pairs) {
+        auto it = std::find_if(solutions.begin(), solutions.end(),
+                               [&](auto& s) { return s.file == LevelFile(level); });
+        if (it == solutions.end()) return {};
+        it->pairs = *pairs;
+    }
+    auto& b = w.t->AddSystem(
+        std::make_unique<bot::LevelBot>(w.t.app(), bot::LoadBotConfig(w.t.app()), std::move(solutions)));
+    b.plan = plan;
+    b.levelsToPlay = 1;
+    b.continueAfterResult = false;
+    BotRun r;
+    r.finished = w.t.RunUntil([&] { return b.done(); }, 40);
+    if (r.finished) {
+        r.won = b.results()[0].won;
+        r.root = b.results()[0].root;
+    }
+    for (const eng::LogLine& l : w.t->log.Lines())
+        if (l.text.rfind("GameOver: ", 0) == 0 && r.gameOver.empty()) r.gameOver = l.text;
+    return r;
+}
 
 }  // namespace leveltest

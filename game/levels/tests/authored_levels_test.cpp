@@ -7,33 +7,12 @@
 
 namespace {
 
-struct Outcome {
-    bool finished = false;
-    bool won = false;
-    std::string root;
-};
-
-Outcome Play(int level, bot::BotPlan plan, double frameTime = 1.0 / 60) {
-    leveltest::PlayWorld w(level);
-    w.t.dt = frameTime;
-    auto& b = w.t->AddSystem(std::make_unique<bot::LevelBot>(w.t.app(), bot::LoadBotConfig(w.t.app()),
-                                                             bot::LoadSolutions(w.t.app())));
-    b.plan = plan;
-    b.levelsToPlay = 1;
-    b.continueAfterResult = false;
-    Outcome o;
-    o.finished = w.t.RunUntil([&] { return b.done(); }, 40);
-    if (o.finished) {
-        o.won = b.results()[0].won;
-        o.root = b.results()[0].root;
-    }
-    return o;
-}
+using leveltest::PlayWithBot;
 
 class AuthoredLevel : public ::testing::TestWithParam<int> {};
 
 TEST_P(AuthoredLevel, IntendedFasteningsWin) {
-    Outcome o = Play(GetParam(), bot::BotPlan::Solve);
+    auto o = PlayWithBot(GetParam(), bot::BotPlan::Solve);
     ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
     char root[16];
     std::snprintf(root, sizeof root, "Level%02d", GetParam());
@@ -44,13 +23,13 @@ TEST_P(AuthoredLevel, IntendedFasteningsWin) {
 TEST_P(AuthoredLevel, IntendedFasteningsWinAtTwentyFramesASecond) {
     // A slow phone (or a software renderer) runs several physics steps per frame; the level must
     // play the same.
-    Outcome o = Play(GetParam(), bot::BotPlan::Solve, 0.05);
+    auto o = PlayWithBot(GetParam(), bot::BotPlan::Solve, std::nullopt, 0.05);
     ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
     EXPECT_TRUE(o.won) << "level " << GetParam() << " was lost at 20 frames a second";
 }
 
 TEST_P(AuthoredLevel, FasteningNothingLoses) {
-    Outcome o = Play(GetParam(), bot::BotPlan::FastenNothing);
+    auto o = PlayWithBot(GetParam(), bot::BotPlan::FastenNothing);
     ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
     EXPECT_FALSE(o.won) << "level " << GetParam() << " was won with nothing fastened";
 }
