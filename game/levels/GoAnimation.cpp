@@ -27,18 +27,17 @@ eng::Vec3 GoAnimation::OffsetAt(float t) const {
 
 void GoAnimation::Start() {
     rest_ = transform().localPosition;
-    float duration = keys.empty() ? 0.01f : std::max(0.01f, keys.back().time);
-    duration_ = duration;
+    duration_ = keys.empty() ? 0.01f : std::max(0.01f, keys.back().time);
     eng::TweenDriver driver;
-    driver.apply = [this, duration](float fraction, int) {
-        float now = fraction * duration;
+    driver.apply = [this](float fraction, int) {
+        float now = fraction * duration_;
         if (!driving_ || now + 1e-5f < tweenTime_) stepTime_ = 0;  // first play, or restarted
         driving_ = true;
         tweenTime_ = now;
         // At the end the body is not snapped to the last key: the physics steps still owed to
         // this frame carry it there (a snap is a double step that flings the riders).
     };
-    auto h = app().tweens.Custom(duration, std::move(driver));
+    auto h = app().tweens.Custom(duration_, std::move(driver));
     h.SetEase(eng::Ease::Linear).SetDelay(delay).SetId(id).SetLink(*this);
     h.Pause();
 }
