@@ -78,21 +78,7 @@ void GameManager::LoadLevel(int level) {
     if (stored <= n) {
         tmpl = list->LoopLevelsByIndex(level);
     } else {
-        int r = data ? data->GetRandomCurrentLevel() : 0;
-        if (r == 0) {
-            // Random levels come from the fifth template on; a shorter list draws from all of it.
-            if (n < 5) {
-                if (!warnedShortList_)
-                    app().log.Warning("GameManager: fewer than five levels; looping over all of them");
-                warnedShortList_ = true;
-                r = app().random.Range(0, n);
-            } else {
-                r = app().random.Range(4, n);
-            }
-        }
-        if (r < 0 || r >= n) r = n - 1;
-        if (data) data->SetRandomCurrentLevel(r);
-        tmpl = &list->all[static_cast<size_t>(r)];
+        tmpl = &list->all[static_cast<size_t>(LoopingIndex(data, n))];
     }
     if (!tmpl || !*tmpl) {
         app().log.Error("GameManager: level template missing");
@@ -102,6 +88,23 @@ void GameManager::LoadLevel(int level) {
     if (obj) currentLevel = eng::Ref<Level>(obj->GetComponentInChildren<Level>(true));
     if (!currentLevel) app().log.Error("GameManager: the level template has no Level component");
     if (MenuManager* menu = MenuManager::Instance()) menu->SwitchPanel<InGamePanel>();
+}
+
+int GameManager::LoopingIndex(DataManager* data, int n) {
+    // A stored 0 means "none drawn", so index 0 is never drawn or stored: were it, a retry would
+    // draw again and load another level.
+    if (n < 5 && !warnedShortList_) {
+        app().log.Warning(
+            n == 1 ? "GameManager: only one level; it repeats"
+                   : "GameManager: fewer than five levels; random levels come from the second one on");
+        warnedShortList_ = true;
+    }
+    if (n == 1) return 0;  // nothing to draw; every draw would load the one template anyway
+    int r = data ? data->GetRandomCurrentLevel() : 0;
+    if (r == 0) r = n < 5 ? app().random.Range(1, n) : app().random.Range(4, n);
+    if (r < 0 || r >= n) r = n - 1;
+    if (data) data->SetRandomCurrentLevel(r);
+    return r;
 }
 
 void GameManager::Win() {

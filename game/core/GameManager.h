@@ -12,6 +12,8 @@
 #include "game/core/Singleton.h"
 #include "sdk/analytics/RemoteManager.h"
 
+class DataManager;
+
 class GameManager final : public Singleton<GameManager>, public TavoSdk::LevelListTarget {
 public:
     eng::Asset<LevelList> levelList;
@@ -43,6 +45,8 @@ public:
 
 private:
     eng::Routine StartUp();
+    /// The template index for a level past the list: the stored draw, or a fresh one stored.
+    int LoopingIndex(DataManager* data, int n);
     void OpenEndPanel(bool won);
     void CloseLoadingScreen();
     std::shared_ptr<LevelList> authored_;  // the list as authored, before any remote order

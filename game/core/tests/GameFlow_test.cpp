@@ -138,16 +138,36 @@ TEST_F(GameFlowTest, StoredRandomLevelSurvivesARestartOfTheApp) {
     EXPECT_EQ(second.Loaded(), "L7");
 }
 
-TEST_F(GameFlowTest, ShortListLoopsOverAllOfItWithOneWarning) {
-    Launch l(data);
-    l.Start(3);
-    l.data().SetLevel(4);
-    for (int i = 0; i < 5; ++i) {
-        l.data().SetRandomCurrentLevel(0);
-        l.LoadStored();
-        EXPECT_NE(l.Loaded(), "none");
+TEST_F(GameFlowTest, ShortListsNeverDrawTheFirstTemplateSoARetryLoadsTheSameLevel) {
+    // Stored 0 means "none drawn": a draw of index 0 would be drawn again on the retry.
+    const std::pair<int, const char*> cases[] = {
+        {1, "GameManager: only one level; it repeats"},
+        {2, "GameManager: fewer than five levels; random levels come from the second one on"},
+        {3, "GameManager: fewer than five levels; random levels come from the second one on"},
+        {4, "GameManager: fewer than five levels; random levels come from the second one on"}};
+    for (auto [n, warning] : cases) {
+        SCOPED_TRACE(n);
+        eng::test::TempDir dir;
+        Launch l(dir);
+        l.Start(n);
+        l.data().SetLevel(n + 1);
+        std::set<std::string> loaded;
+        for (int i = 0; i < 30; ++i) {
+            l.data().SetRandomCurrentLevel(0);
+            l.LoadStored();
+            std::string first = l.Loaded();
+            if (n > 1) {
+                EXPECT_NE(l.data().GetRandomCurrentLevel(), 0);
+            }
+            l.gm->GameOver();
+            l.LoadStored();
+            ASSERT_EQ(l.Loaded(), first) << "draw " << i << ": the retry loads the same level";
+            loaded.insert(first);
+        }
+        EXPECT_EQ(loaded.count("L0"), n == 1 ? 1u : 0u);
+        EXPECT_EQ(loaded.size(), static_cast<size_t>(n == 1 ? 1 : n - 1)) << "every other level is drawn";
+        EXPECT_EQ(l.t->log.Count(warning), 1);
     }
-    EXPECT_EQ(l.t->log.Count("GameManager: fewer than five levels; looping over all of them"), 1);
 }
 
 TEST_F(GameFlowTest, WithTheMapSwitchOnStartUpOpensTheMapAndLoadsNoLevel) {
