@@ -26,7 +26,9 @@ public:
     /// Apply the rope and reel stored in the player data.
     void ChangeCurrents();
     /// Show rope variant `index`; 0 and 5 up are the flat straps drawn at (1.71, 1.71, 0.42).
+    /// An index with no variant shows rope 0 (warned once a run).
     void ChangeRope(int index);
-    /// Show the picture of reel skin `index`, or hide the reel for 0.
+    /// Show the picture of reel skin `index`, or hide the reel for 0 and for an index with no
+    /// picture (warned once a run).
     void ChangeReels(int index);
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,8 +217,35 @@ TEST_F(BeltLook, ReelZeroHidesTheReelAndOthersPickTheirPicture) {
     EXPECT_EQ(bt->reel->sprite.path(), "pictures/reel_1.png");
     bt->ChangeReels(2);
     EXPECT_EQ(bt->reel->sprite.path(), "pictures/reel_2.png");
-    bt->ChangeReels(7);  // past the list: logged, nothing breaks
-    EXPECT_TRUE(w.t->log.Contains("Belt BeltA: no reel picture 7"));
+}
+
+TEST_F(BeltLook, BadStoredSkinsFallBackToRopeZeroAndNoReelWithOneWarning) {
+    // A damaged save or a store list longer than a belt's variants: every belt of the level still
+    // shows its strap, and the log says so once, not once a belt.
+    const eng::Vec3 flat{1.71f, 1.71f, 0.42f};
+    struct Case {
+        int rope, reel;
+    } cases[] = {{7, 3}, {-1, -1}, {1000000, 1000000}, {std::numeric_limits<int>::min(), 7}};
+    Belt* other = root->transform().Find("Ropes/BeltB")->object().GetComponent<Belt>();
+    for (Case c : cases) {
+        SCOPED_TRACE(c.rope);
+        w.dm->playerData.ropeIndex = c.rope;
+        w.dm->playerData.reelIndex = c.reel;
+        for (int pass = 0; pass < 2; ++pass)
+            for (Belt* bt : {belt(), other}) {
+                bt->reel->object().SetActive(true);
+                bt->object().SetActive(false);
+                bt->object().SetActive(true);
+                for (size_t k = 0; k < bt->ropes.size(); ++k)
+                    EXPECT_EQ(bt->ropes[k]->activeSelf(), k == 0) << k;
+                EXPECT_NEAR((bt->ropes[0]->transform().localScale - flat).Length(), 0, 1e-6f);
+                EXPECT_FALSE(bt->reel->object().activeSelf());
+            }
+        const std::string rope = "Belt: no rope variant " + std::to_string(c.rope) + "; showing rope 0";
+        const std::string reel = "Belt: no reel picture " + std::to_string(c.reel) + "; showing no reel";
+        EXPECT_EQ(w.t->log.Count(rope), 1);
+        EXPECT_EQ(w.t->log.Count(reel), 1);
+    }
 }
 
 TEST_F(BeltLook, DisablingAndEnablingReappliesTheStoredSkins) {
