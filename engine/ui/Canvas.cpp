@@ -68,7 +68,7 @@ Rect UiRectOf(const Transform& t, int width, int height, Vec2* scaleOut) {
     Canvas* own = t.object().GetComponent<Canvas>();
     if (own && own->IsRootCanvas()) {
         float f = own->ScaleFactor(w, h);
-        rect = {0, 0, w, h};
+        rect = own->LayoutRect(width, height);
         scale = {f, f};
     } else {
         Vec2 ps;
@@ -96,7 +96,7 @@ Rect UiRectOf(const Transform& t, int width, int height, Vec2* scaleOut) {
 
 void Canvas::Describe(Fields<Canvas>& f) {
     f("sortingOrder", &Canvas::sortingOrder)("referenceResolution", &Canvas::referenceResolution)(
-        "matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+        "matchWidthOrHeight", &Canvas::matchWidthOrHeight)("ignoreInsets", &Canvas::ignoreInsets);
 }
 
 float Canvas::ScaleFactor(float w, float h) const {
@@ -114,11 +114,18 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
+Rect Canvas::LayoutRect(int width, int height) const {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (ignoreInsets) return {0, 0, w, h};
+    float bottom = UiHub::Of(app()).BottomInset(width, height);
+    return {0, bottom, w, h - bottom};
+}
+
 void Canvas::BuildUi(int width, int height, UiDrawList& out) {
     if (!isActiveAndEnabled() || !IsRootCanvas()) return;
     WalkState root;
     float f = ScaleFactor(static_cast<float>(width), static_cast<float>(height));
-    root.rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    root.rect = LayoutRect(width, height);
     root.scale = {f, f};
     auto draw = [&](SceneObject& obj, const WalkState& s) {
         if (s.alpha <= 0) return;
@@ -155,7 +162,7 @@ Graphic* Canvas::Raycast(Vec2 point, int width, int height) {
     if (!isActiveAndEnabled() || !IsRootCanvas()) return nullptr;
     WalkState root;
     float f = ScaleFactor(static_cast<float>(width), static_cast<float>(height));
-    root.rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    root.rect = LayoutRect(width, height);
     root.scale = {f, f};
     Graphic* top = nullptr;  // the last one drawn wins
     auto hit = [&](SceneObject& obj, const WalkState& s) {
@@ -245,6 +252,37 @@ void UiHub::RemoveCanvas(Canvas* c) {
     if (it == canvases_.end()) return;
     canvases_.erase(it);
     if (hooks_.removeUi) hooks_.removeUi(c);
+}
+
+void UiHub::SetBottomInset(std::string owner, InsetFn pixels) {
+    for (auto& [name, fn] : bottomInsets_)
+        if (name == owner) {
+            fn = std::move(pixels);
+            return;
+        }
+    bottomInsets_.emplace_back(std::move(owner), std::move(pixels));
+}
+
+void UiHub::ClearBottomInset(std::string_view owner) {
+    std::erase_if(bottomInsets_, [&](const auto& p) { return p.first == owner; });
+}
+
+float UiHub::BottomInset(int width, int height) const {
+    // An owner may measure its own UI to answer; that layout must not ask again.
+    if (askingInsets_ || height <= 0) return 0;
+    struct Asking {
+        bool& flag;
+        explicit Asking(bool& f) : flag(f) { flag = true; }
+        ~Asking() { flag = false; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    } asking(askingInsets_);
+    float tallest = 0;
+    for (const auto& [name, fn] : bottomInsets_) {
+        float v = fn ? fn(width, height) : 0;
+        if (std::isfinite(v)) tallest = std::max(tallest, v);
+    }
+    return std::min(tallest, static_cast<float>(height));
 }
 
 void UiHub::AddLabel(WorldQuadSource* l) {

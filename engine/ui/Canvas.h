@@ -3,6 +3,8 @@
 // resolution and draws it in hierarchy order (parents before children, siblings by index), each
 // object's Shadows behind its graphics. A Canvas is a UiSource; top-level canvases draw in
 // ascending sortingOrder. A Canvas nested under another canvas is drawn as part of the outer one.
+// A root canvas lays out above the hub's bottom inset (what a banner covers, the way a safe area
+// works) unless it ignores insets, as the banner itself and full-screen ads do.
 // CanvasGroup: alpha that multiplies down its subtree, interactable and blocksRaycasts flags that
 // AND down the tree. UiHub: the App's list of canvases and 3D labels, the UI pointer raycaster
 // and the hookup to the renderer.
@@ -10,6 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -29,6 +34,8 @@ public:
     Vec2 referenceResolution = kUiReferenceSize;
     /// 0 scales by width only, 1 by height only; 0.5 is the geometric mean of both ratios.
     float matchWidthOrHeight = 0.5f;
+    /// Lay out over the whole screen, under any bottom inset (the banner itself, full-screen ads).
+    bool ignoreInsets = false;
 
     static void Describe(Fields<Canvas>& f);
 
@@ -36,6 +43,10 @@ public:
     float ScaleFactor(float width, float height) const;
     /// True when no Canvas sits above this one (it draws itself).
     bool IsRootCanvas() const;
+    /// The screen rectangle this root canvas lays out in: the `width` x `height` screen above the
+    /// hub's bottom inset, or all of it when it ignores insets. The scale factor stays that of the
+    /// whole screen, so a banner coming and going moves the layout but never resizes it.
+    Rect LayoutRect(int width, int height) const;
 
     void BuildUi(int width, int height, UiDrawList& out) override;
     int UiOrder() const override { return sortingOrder; }
@@ -93,6 +104,17 @@ public:
 
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
+    /// Screen pixels at the bottom that something drawn over the UI keeps for itself (a banner),
+    /// asked of its owner for the current screen size at every layout, so it follows resizes
+    /// and the owner's own showing and hiding.
+    using InsetFn = std::function<float(int width, int height)>;
+    /// Set or replace the bottom inset of `owner`; root canvases lay out above the tallest one.
+    void SetBottomInset(std::string owner, InsetFn pixels);
+    void ClearBottomInset(std::string_view owner);
+    /// The tallest bottom inset for a `width` x `height` screen, in [0, height]; an owner's
+    /// answer that is not a finite number counts as 0.
+    float BottomInset(int width, int height) const;
+
     void AddLabel(WorldQuadSource* l);
     void RemoveLabel(WorldQuadSource* l);
     const std::vector<Canvas*>& canvases() const { return canvases_; }
@@ -111,6 +133,8 @@ private:
     RendererHooks hooks_;
     std::unique_ptr<Raycaster> raycaster_;
     bool inputConnected_ = false;
+    std::vector<std::pair<std::string, InsetFn>> bottomInsets_;
+    mutable bool askingInsets_ = false;  // an owner that lays out its own UI to answer
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/Canvas.h"
 #include "sdk/ads/OnAdPanel.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/ConfigData.h"
@@ -538,16 +539,38 @@ void Advertisements::InitializeBannerAds() {
     sdk->SetBannerBackgroundColor(s.BannerAdUnitId, eng::Color::White());
 }
 
+namespace {
+
+// While the banner is asked for, the game's canvases lay out above whatever the network says it
+// covers (nothing until it has loaded, nothing without consent), so no button sits under it.
+void KeepUiAboveBanner(bool shown, const std::string& unit) {
+    eng::App* app = eng::App::TryCurrent();
+    if (!app) return;
+    eng::UiHub& hub = eng::UiHub::Of(*app);
+    if (!shown) {
+        hub.ClearBottomInset("banner");
+        return;
+    }
+    hub.SetBottomInset("banner", [app, unit](int width, int height) {
+        auto* sdk = app->GetService<svc::MediationSdk>();
+        return sdk ? sdk->BannerHeight(unit, width, height) : 0.0f;
+    });
+}
+
+}  // namespace
+
 void Advertisements::ShowBanner() {
     Log("SHOW BANNER");
     isBannerActive() = true;
     if (auto* sdk = Sdk()) sdk->ShowBanner(BannerAdUnitId());
+    KeepUiAboveBanner(true, BannerAdUnitId());
 }
 
 void Advertisements::HideBanner() {
     Log("HIDE BANNER");
     isBannerActive() = false;
     if (auto* sdk = Sdk()) sdk->HideBanner(BannerAdUnitId());
+    KeepUiAboveBanner(false, BannerAdUnitId());
 }
 
 void Advertisements::OnBannerAdLoadedEvent(const svc::AdInfo&) {

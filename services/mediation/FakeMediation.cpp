@@ -56,15 +56,21 @@ void FakeMediation::ShowRewardedAd(const std::string& adUnitId) {
 }
 void FakeMediation::CreateBanner(const std::string& adUnitId, BannerPosition) {
     calls.Record("CreateBanner", {adUnitId, "BottomCenter"});
+    bannerCreated_ = true;
 }
 void FakeMediation::SetBannerBackgroundColor(const std::string& adUnitId, eng::Color color) {
     calls.Record("SetBannerBackgroundColor", {adUnitId, ColorText(color)});
 }
 void FakeMediation::ShowBanner(const std::string& adUnitId) {
     calls.Record("ShowBanner", {adUnitId});
+    bannerShown_ = true;
 }
 void FakeMediation::HideBanner(const std::string& adUnitId) {
     calls.Record("HideBanner", {adUnitId});
+    bannerShown_ = false;
+}
+float FakeMediation::BannerHeight(const std::string&, int, int) const {
+    return bannerCreated_ && bannerShown_ ? bannerPixels : 0;
 }
 void FakeMediation::ShowMediationDebugger() {
     calls.Record("ShowMediationDebugger");

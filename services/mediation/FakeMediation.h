@@ -20,6 +20,8 @@ public:
     bool interstitialReady = false;
     bool rewardedReady = false;
     std::string networkName = "FakeNetwork";
+    /// Screen pixels the banner covers while it is created and shown.
+    float bannerPixels = 0;
 
     /// Fire `initialized` (as the network does once InitializeSdk has finished).
     void FireInitialized(ConsentDialogState state);
@@ -42,6 +44,7 @@ public:
     void SetBannerBackgroundColor(const std::string& adUnitId, eng::Color color) override;
     void ShowBanner(const std::string& adUnitId) override;
     void HideBanner(const std::string& adUnitId) override;
+    float BannerHeight(const std::string& adUnitId, int width, int height) const override;
     void ShowMediationDebugger() override;
 
     CallLog calls;
@@ -49,6 +52,8 @@ public:
 private:
     bool initialized_ = false;
     bool consent_ = false;
+    bool bannerCreated_ = false;
+    bool bannerShown_ = false;
 };
 
 }  // namespace svc

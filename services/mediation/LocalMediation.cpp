@@ -6,6 +6,7 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 
 namespace svc {
@@ -55,7 +56,8 @@ Json ShadowC(float alpha, float dy) {
 Json CanvasRoot(const std::string& name, int order, Json children) {
     return Json{{"name", name},
                 {"rect", Json::object()},
-                {"components", Json::array({Json{{"type", "Canvas"}, {"sortingOrder", order}}})},
+                {"components",
+                 Json::array({Json{{"type", "Canvas"}, {"sortingOrder", order}, {"ignoreInsets", true}}})},
                 {"children", std::move(children)}};
 }
 
@@ -343,6 +345,15 @@ void LocalMediation::ShowBanner(const std::string& adUnitId) {
 void LocalMediation::HideBanner(const std::string&) {
     bannerVisible_ = false;
     if (auto* b = banner_.get()) b->SetActive(false);
+}
+
+float LocalMediation::BannerHeight(const std::string& adUnitId, int width, int height) const {
+    const eng::SceneObject* b = banner_.get();
+    if (!b || !b->activeInHierarchy() || adUnitId != bannerUnit_) return 0;
+    const eng::Transform* strip = b->transform().Find("Strip");
+    if (!strip) return 0;
+    eng::Rect r = eng::UiRectOf(*strip, width, height);
+    return std::max(0.0f, r.y + r.height);
 }
 
 void LocalMediation::BuildBanner() {

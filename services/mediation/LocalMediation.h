@@ -4,7 +4,8 @@
 //   interstitial: a full-screen card (network name, "Test ad", a countdown, then a close button);
 //   rewarded: plays for a few seconds and grants the reward only when watched to the end (closing
 //             earlier is a skip);
-//   banner: a white strip at the bottom of the screen.
+//   banner: a white strip at the bottom of the screen; BannerHeight tells how much it covers.
+// Its own views draw over the whole window, under no UI inset.
 // Timers run on real time in BeginFrame, so every notification arrives on the main thread, also
 // while the game's time scale is 0. Settings "services.mediation.*" (see LocalMediationSettings).
 
@@ -68,6 +69,8 @@ public:
     void SetBannerBackgroundColor(const std::string& adUnitId, eng::Color color) override;
     void ShowBanner(const std::string& adUnitId) override;
     void HideBanner(const std::string& adUnitId) override;
+    /// The strip's top edge on that screen while it is on screen, else 0.
+    float BannerHeight(const std::string& adUnitId, int width, int height) const override;
     void ShowMediationDebugger() override;
 
     // ---- System ----

@@ -99,6 +99,9 @@ public:
     virtual void SetBannerBackgroundColor(const std::string& adUnitId, eng::Color color) = 0;
     virtual void ShowBanner(const std::string& adUnitId) = 0;
     virtual void HideBanner(const std::string& adUnitId) = 0;
+    /// Screen pixels at the bottom of a `width` x `height` screen that the banner covers now: 0
+    /// while it is not on screen (never created, not loaded yet, hidden).
+    virtual float BannerHeight(const std::string& adUnitId, int width, int height) const = 0;
 
     /// The network's own debugging screen.
     virtual void ShowMediationDebugger() = 0;

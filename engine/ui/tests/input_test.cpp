@@ -183,6 +183,32 @@ TEST_F(RoutingTest, ScriptsTapUiObjectsAtTheirCentre) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(RoutingTest, UnderABottomInsetPressesAndScriptTapsFindTheButtonWhereItIsDrawn) {
+    // A button 20 over the bottom edge, 100 tall; a banner of 160 takes the bottom of the screen.
+    RectTransform& rt = Rt(button->object());
+    rt.anchorMin = rt.anchorMax = {0.5f, 0};
+    rt.pivot = {0.5f, 0};
+    rt.anchoredPosition = {0, 20};
+    rt.sizeDelta = {400, 100};
+    UiHub::Of(app).SetBottomInset("banner", [](int, int) { return 160.0f; });
+    const Vec2 authored{540, 70}, drawn{540, 230};
+    Tap(authored, authored);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(ground->clicks, 1) << "the inset area is not the canvas's";
+    Tap(drawn, drawn);
+    EXPECT_EQ(clicks, 1);
+    auto p = input->ScreenPointOf(button->object());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->y, 230, 1e-3);
+    ASSERT_TRUE(input->LoadScript(R"({"steps": [{"tap": "Canvas/Play"}, {"wait": 0.1}]})"));
+    ASSERT_TRUE(t.RunUntil([&] { return !input->scriptRunning(); }, 2));
+    EXPECT_EQ(clicks, 2);
+    // A canvas that ignores insets (the banner's own) keeps the whole screen.
+    canvas->ignoreInsets = true;
+    Tap(authored, authored);
+    EXPECT_EQ(clicks, 3);
+}
+
 TEST_F(RoutingTest, AuthoredClickBindingCallsTheDescribedMethod) {
     app.registry.Add<Menu>("Menu");
     auto node = ParseJson(

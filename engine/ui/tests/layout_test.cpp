@@ -1,3 +1,8 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
 #include "UiTestUtil.h"
 
 namespace eng::test {
@@ -96,6 +101,84 @@ TEST_F(LayoutTest, ScaleFactorMatchesWidthAndHeightEqually) {
     canvas->matchWidthOrHeight = 1;
     EXPECT_NEAR(canvas->ScaleFactor(1536, 2048), 2048 / 1920.0f, 1e-5);
     EXPECT_FLOAT_EQ(CanvasScaleFactor(0, 0), 1);  // a minimised window never divides by zero
+}
+
+// A banner's share of the screen: 160 reference pixels, scaled as a default canvas scales.
+float Banner(int w, int h) {
+    return 160 * CanvasScaleFactor(static_cast<float>(w), static_cast<float>(h));
+}
+
+TEST_F(LayoutTest, RootCanvasesLayOutAboveTheBottomInsetAtEveryScreenSize) {
+    SceneObject& bar = Ui("Bar");  // bottom bar 30 over the bottom edge
+    Rt(bar).anchorMin = {0, 0};
+    Rt(bar).anchorMax = {1, 0};
+    Rt(bar).pivot = {0.5f, 0};
+    Rt(bar).anchoredPosition = {0, 30};
+    Rt(bar).sizeDelta = {0, 150};
+    SceneObject& top = Ui("Top");  // top-right corner box
+    Rt(top).anchorMin = Rt(top).anchorMax = Rt(top).pivot = {1, 1};
+    Rt(top).sizeDelta = {100, 50};
+    SceneObject& panel = Ui("Panel");
+    Rt(panel).Stretch();
+    bar.AddComponent<Image>();
+    // The banner's own canvas covers the inset it asks for.
+    SceneObject& bannerRoot = app.CreateObject("Banner");
+    bannerRoot.AddComponent<RectTransform>();
+    bannerRoot.AddComponent<Canvas>().ignoreInsets = true;
+    SceneObject& strip = app.CreateObject("Strip", &bannerRoot.transform());
+    RectTransform& srt = strip.AddComponent<RectTransform>();
+    srt.anchorMin = {0, 0};
+    srt.anchorMax = {1, 0};
+    srt.pivot = {0.5f, 0};
+    srt.sizeDelta = {0, 160};
+    UiHub::Of(app).SetBottomInset("banner", Banner);
+
+    struct Size {
+        int w, h;
+    } screens[] = {{1080, 1920}, {2160, 3840}, {1080, 2400}, {1536, 2048}};
+    for (Size sc : screens) {
+        SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h));
+        const float f = CanvasScaleFactor(static_cast<float>(sc.w), static_cast<float>(sc.h));
+        const float inset = 160 * f, w = static_cast<float>(sc.w), h = static_cast<float>(sc.h);
+        // Moved up by the inset, never resized: the scale stays the whole screen's.
+        ExpectRectNear(Rt(bar).GetWorldRect(sc.w, sc.h), {0, inset + 30 * f, w, 150 * f});
+        ExpectRectNear(Rt(top).GetWorldRect(sc.w, sc.h), {w - 100 * f, h - 50 * f, 100 * f, 50 * f});
+        ExpectRectNear(Rt(panel).GetWorldRect(sc.w, sc.h), {0, inset, w, h - inset});
+        ExpectRectNear(srt.GetWorldRect(sc.w, sc.h), {0, 0, w, inset});
+    }
+    SetScreen(1080, 1920);
+    UiDrawList list = Draw();  // what is drawn is what is laid out
+    ASSERT_EQ(list.vertices.size(), 4u);
+    for (auto& v : list.vertices) EXPECT_GE(v.pos.y, 190 - 1e-3);
+
+    UiHub::Of(app).ClearBottomInset("banner");
+    ExpectRectNear(Rt(bar).GetWorldRect(1080, 1920), {0, 30, 1080, 150});
+}
+
+TEST_F(LayoutTest, TheTallestInsetCountsAndBadAnswersAreBounded) {
+    SceneObject& panel = Ui("Panel");
+    Rt(panel).Stretch();
+    UiHub& hub = UiHub::Of(app);
+    auto bottom = [&] { return Rt(panel).GetWorldRect(1080, 1920).y; };
+    hub.SetBottomInset("banner", [](int, int) { return 160.0f; });
+    hub.SetBottomInset("bar", [](int, int) { return 90.0f; });
+    EXPECT_NEAR(bottom(), 160, 1e-3);
+    hub.SetBottomInset("banner", [](int, int) { return 40.0f; });  // same owner: replaced
+    EXPECT_NEAR(bottom(), 90, 1e-3);
+    hub.ClearBottomInset("bar");
+    EXPECT_NEAR(bottom(), 40, 1e-3);
+    const std::pair<float, float> answers[] = {
+        {std::nanf(""), 0}, {std::numeric_limits<float>::infinity(), 0}, {-50, 0}, {5000, 1920}};
+    for (auto [answer, expected] : answers) {
+        hub.SetBottomInset("banner", [a = answer](int, int) { return a; });
+        EXPECT_NEAR(bottom(), expected, 1e-3) << answer;
+    }
+    // An owner that measures UI under an inset canvas to answer gets no inset, not a recursion.
+    hub.SetBottomInset("banner", [&](int w, int h) { return Rt(panel).GetWorldRect(w, h).y + 10; });
+    EXPECT_NEAR(bottom(), 10, 1e-3);
+    hub.ClearBottomInset("banner");
+    hub.ClearBottomInset("nobody");
+    EXPECT_NEAR(bottom(), 0, 1e-3);
 }
 
 TEST_F(LayoutTest, NestedRectsFollowParentAndItsScale) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ui/Canvas.h"
 #include "sdk/ads/tests/AdsFixture.h"
 
 namespace {
@@ -294,6 +295,20 @@ TEST_F(Ads, BannerShowAndHideLogAndReachTheNetwork) {
     a.mediation.banner.loadFailed.Fire(a.mediation.Info("b"));
     EXPECT_TRUE(a.app().log.Contains("BANNERAD LOADED"));
     EXPECT_TRUE(a.app().log.Contains("BANNERAD FAILED TO LOAD"));
+}
+
+TEST_F(Ads, WhileTheBannerIsAskedForTheUiLaysOutAboveWhatTheNetworkSaysItCovers) {
+    eng::UiHub& hub = eng::UiHub::Of(a.app());
+    a.mediation.bannerPixels = 150;
+    Advertisements::ShowBanner();
+    EXPECT_NEAR(hub.BottomInset(1080, 1920), 150, 1e-3);
+    a.mediation.bannerPixels = 0;  // e.g. not loaded yet: nothing to keep clear
+    EXPECT_EQ(hub.BottomInset(1080, 1920), 0);
+    a.mediation.bannerPixels = 150;
+    Advertisements::HideBanner();
+    EXPECT_EQ(hub.BottomInset(1080, 1920), 0);
+    Advertisements::ShowBanner();
+    EXPECT_NEAR(hub.BottomInset(1080, 1920), 150, 1e-3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/platform/Settings.h"
 #include "engine/testkit/TestKit.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
 #include "services/mediation/LocalMediation.h"
 
@@ -178,6 +179,30 @@ TEST_F(Local, BannerExistsOnlyOnceCreatedAndFollowsShowAndHide) {
     EXPECT_FALSE(t->Find("Test Banner")->activeSelf());
     sdk->ShowBanner("banner");
     EXPECT_TRUE(t->Find("Test Banner")->activeSelf());
+}
+
+TEST_F(Local, BannerHeightIsWhatTheStripCoversWhileItIsOnScreen) {
+    LocalMediationSettings s;
+    s.loadLatencySeconds = 0.5;
+    Make(s);
+    sdk->ShowBanner("banner");
+    EXPECT_EQ(sdk->BannerHeight("banner", 1080, 1920), 0) << "never created";
+    sdk->CreateBanner("banner", svc::BannerPosition::BottomCenter);
+    t.Frames(2);
+    EXPECT_EQ(sdk->BannerHeight("banner", 1080, 1920), 0) << "not loaded yet";
+    t.RunSeconds(0.6);
+    EXPECT_NEAR(sdk->BannerHeight("banner", 1080, 1920), 160, 1e-3);
+    EXPECT_NEAR(sdk->BannerHeight("banner", 2160, 3840), 320, 1e-3);
+    EXPECT_EQ(sdk->BannerHeight("other", 1080, 1920), 0);
+    // Asked for the game's inset, as the ad facade does: the strip itself stays at the bottom.
+    eng::UiHub::Of(t.app()).SetBottomInset(
+        "banner", [this](int w, int h) { return sdk->BannerHeight("banner", w, h); });
+    EXPECT_NEAR(eng::UiHub::Of(t.app()).BottomInset(1080, 1920), 160, 1e-3);
+    sdk->HideBanner("banner");
+    EXPECT_EQ(sdk->BannerHeight("banner", 1080, 1920), 0);
+    EXPECT_EQ(eng::UiHub::Of(t.app()).BottomInset(1080, 1920), 0);
+    sdk->ShowBanner("banner");
+    EXPECT_NEAR(sdk->BannerHeight("banner", 1080, 1920), 160, 1e-3);
 }
 
 }  // namespace
