@@ -541,6 +541,8 @@ void Advertisements::InitializeBannerAds() {
 
 namespace {
 
+constexpr const char* kBannerInset = "banner";
+
 // While the banner is asked for, the game's canvases lay out above whatever the network says it
 // covers (nothing until it has loaded, nothing without consent), so no button sits under it.
 void KeepUiAboveBanner(bool shown, const std::string& unit) {
@@ -548,10 +550,10 @@ void KeepUiAboveBanner(bool shown, const std::string& unit) {
     if (!app) return;
     eng::UiHub& hub = eng::UiHub::Of(*app);
     if (!shown) {
-        hub.ClearBottomInset("banner");
+        hub.ClearBottomInset(kBannerInset);
         return;
     }
-    hub.SetBottomInset("banner", [app, unit](int width, int height) {
+    hub.SetBottomInset(kBannerInset, [app, unit](int width, int height) {
         auto* sdk = app->GetService<svc::MediationSdk>();
         return sdk ? sdk->BannerHeight(unit, width, height) : 0.0f;
     });
