@@ -1,13 +1,15 @@
 #pragma once
-// Singleton<T>: base of the game's single-instance managers. The first created copy registers as
-// Instance and survives scene loads; a later copy destroys its own object. A two-valued readiness
-// status logs each change. Instance lives in the running App, so every test starts without one.
+// Singleton<T>: base of the game's single-instance managers, a thin layer over the engine's
+// SingleInstance slot. The first created copy registers as Instance and survives scene loads; a
+// later copy destroys its own object. Adds the two-valued readiness status (a log line per
+// change) and the wait for readiness.
 
 #include <functional>
 #include <string>
 
 #include "engine/core/App.h"
 #include "engine/core/Component.h"
+#include "engine/core/SingleInstance.h"
 #include "engine/routine/Routine.h"
 
 template <class T>
@@ -16,10 +18,7 @@ public:
     enum class Status { wait = 0, ready = 1 };
 
     /// The live manager of type T, or nullptr before the first one is created.
-    static T* Instance() {
-        eng::App* app = eng::App::TryCurrent();
-        return app ? app->Service<Slot>().instance.get() : nullptr;
-    }
+    static T* Instance() { return eng::SingleInstance<T>::Get(); }
 
     /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log.
     void Log(const std::string& message) const {
@@ -42,18 +41,11 @@ public:
     }
 
     void Awake() override {
-        auto& slot = app().template Service<Slot>();
-        if (!slot.instance) {
-            slot.instance = eng::Ref<T>(app().template FindFirstObjectOfType<T>());
-        } else if (slot.instance.get() != static_cast<Component*>(this)) {
-            app().Destroy(&object());
-        }
+        // The first live T in the scene takes the slot (normally this very one).
+        eng::SingleInstance<T>::Claim(static_cast<T&>(*this), app().template FindFirstObjectOfType<T>());
         app().DontDestroyOnLoad(object());
     }
 
 private:
-    struct Slot {
-        eng::Ref<T> instance;
-    };
     Status status = Status::wait;
 };
