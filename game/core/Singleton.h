@@ -1,51 +1,9 @@
 #pragma once
-// Singleton<T>: base of the game's single-instance managers, a thin layer over the engine's
-// SingleInstance slot. The first created copy registers as Instance and survives scene loads; a
-// later copy destroys its own object. Adds the two-valued readiness status (a log line per
-// change) and the wait for readiness.
+// Singleton<T>: the base of the game's single-instance managers (GameManager, DataManager,
+// MenuManager, ParticleManager): the engine's Manager<T>, the one live T with a readiness status
+// and a wait for it. Instance lives in the running App, so every test starts without one.
 
-#include <functional>
-#include <string>
-
-#include "engine/core/App.h"
-#include "engine/core/Component.h"
-#include "engine/core/SingleInstance.h"
-#include "engine/routine/Routine.h"
+#include "engine/core/Manager.h"
 
 template <class T>
-class Singleton : public eng::Component {
-public:
-    enum class Status { wait = 0, ready = 1 };
-
-    /// The live manager of type T, or nullptr before the first one is created.
-    static T* Instance() { return eng::SingleInstance<T>::Get(); }
-
-    /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log.
-    void Log(const std::string& message) const {
-        T* inst = Instance();
-        const std::string& who = inst ? inst->object().name : this->object().name;
-        app().log.Message("<color=white>[" + who + "]</color> ---> " + message);
-    }
-
-    void SetStatus(Status s) {
-        status = s;
-        Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"));
-    }
-    Status GetStatus() const { return status; }
-
-    /// Invoke `initAction` (if any), wait frame by frame until ready, then 0.1 s of game time.
-    virtual eng::Routine WaitInit(std::function<void()> initAction) {
-        if (initAction) initAction();
-        while (GetStatus() == Status::wait) co_await eng::NextFrame();
-        co_await eng::Seconds(0.1);
-    }
-
-    void Awake() override {
-        // The first live T in the scene takes the slot (normally this very one).
-        eng::SingleInstance<T>::Claim(static_cast<T&>(*this), app().template FindFirstObjectOfType<T>());
-        app().DontDestroyOnLoad(object());
-    }
-
-private:
-    Status status = Status::wait;
-};
+using Singleton = eng::Manager<T>;
