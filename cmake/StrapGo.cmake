@@ -2,6 +2,15 @@
 
 add_library(strapgo_warnings INTERFACE)
 target_compile_options(strapgo_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# CI builds with STRAPGO_WERROR=ON in the environment (or -DSTRAPGO_WERROR=ON), so a new warning
+# fails the run instead of scrolling by.
+option(STRAPGO_WERROR "Treat compiler warnings as errors" OFF)
+if(DEFINED ENV{STRAPGO_WERROR})
+  set(STRAPGO_WERROR $ENV{STRAPGO_WERROR})
+endif()
+if(STRAPGO_WERROR)
+  target_compile_options(strapgo_warnings INTERFACE -Werror)
+endif()
 
 set(STRAPGO_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
 if(STRAPGO_SANITIZE)

@@ -1,59 +1,9 @@
 #pragma once
-// Singleton<T>: base of the game's single-instance managers. The first created copy registers as
-// Instance and survives scene loads; a later copy destroys its own object. A two-valued readiness
-// status logs each change. Instance lives in the running App, so every test starts without one.
+// Singleton<T>: the base of the game's single-instance managers (GameManager, DataManager,
+// MenuManager, ParticleManager): the engine's Manager<T>, the one live T with a readiness status
+// and a wait for it. Instance lives in the running App, so every test starts without one.
 
-#include <functional>
-#include <string>
-
-#include "engine/core/App.h"
-#include "engine/core/Component.h"
-#include "engine/routine/Routine.h"
+#include "engine/core/Manager.h"
 
 template <class T>
-class Singleton : public eng::Component {
-public:
-    enum class Status { wait = 0, ready = 1 };
-
-    /// The live manager of type T, or nullptr before the first one is created.
-    static T* Instance() {
-        eng::App* app = eng::App::TryCurrent();
-        return app ? app->Service<Slot>().instance.get() : nullptr;
-    }
-
-    /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log.
-    void Log(const std::string& message) const {
-        T* inst = Instance();
-        const std::string& who = inst ? inst->object().name : this->object().name;
-        app().log.Message("<color=white>[" + who + "]</color> ---> " + message);
-    }
-
-    void SetStatus(Status s) {
-        status = s;
-        Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"));
-    }
-    Status GetStatus() const { return status; }
-
-    /// Invoke `initAction` (if any), wait frame by frame until ready, then 0.1 s of game time.
-    virtual eng::Routine WaitInit(std::function<void()> initAction) {
-        if (initAction) initAction();
-        while (GetStatus() == Status::wait) co_await eng::NextFrame();
-        co_await eng::Seconds(0.1);
-    }
-
-    void Awake() override {
-        auto& slot = app().template Service<Slot>();
-        if (!slot.instance) {
-            slot.instance = eng::Ref<T>(app().template FindFirstObjectOfType<T>());
-        } else if (slot.instance.get() != static_cast<Component*>(this)) {
-            app().Destroy(&object());
-        }
-        app().DontDestroyOnLoad(object());
-    }
-
-private:
-    struct Slot {
-        eng::Ref<T> instance;
-    };
-    Status status = Status::wait;
-};
+using Singleton = eng::Manager<T>;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
-#include "game/core/Singleton.h"
+#include "engine/core/Manager.h"
 
 namespace TavoSdk {
 
@@ -30,7 +30,7 @@ public:
 std::optional<std::vector<int>> ParseLevelOrder(std::string_view text, int count,
                                                 std::vector<std::string>* skipped = nullptr);
 
-class RemoteManager : public Singleton<RemoteManager> {
+class RemoteManager : public eng::Manager<RemoteManager> {
 public:
     bool useRemote = true;
     float remote_overworld_sensivity = 0;

@@ -92,6 +92,33 @@ TEST_F(EventsTest, LevelHundredCompletedSendsNoNumberedEvent) {
     EXPECT_EQ(sdk.platform->prefs.GetInt(Analytics::LEVELS_TOTAL, -5), 1);
 }
 
+// 99 is the last level with numbered events; from 100 on only the plain ones are sent.
+TEST_F(EventsTest, NumberedLevelEventsStopAfterNinetyNine) {
+    struct Row {
+        int level;
+        std::vector<std::string> events;
+        Calls progression;
+    };
+    const std::vector<Row> rows = {
+        {98, {"level_completed", "level_98_completed"}, {{"AddProgressionEvent", {"Complete", "level_98"}}}},
+        {99, {"level_completed", "level_99_completed"}, {{"AddProgressionEvent", {"Complete", "level_99"}}}},
+        {100, {"level_completed"}, {}},
+        {101, {"level_completed"}, {}},
+    };
+    MakeCore();
+    ServicesReady();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.level);
+        const size_t seen = fakes.mobile.Events().size();
+        fakes.gameAnalytics.calls.Clear();
+        Analytics::LogLevelCompletedWithIndex(row.level);
+        auto events = fakes.mobile.Events();
+        EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<long>(seen), events.end()),
+                  row.events);
+        EXPECT_EQ(fakes.gameAnalytics.calls.All(), row.progression);
+    }
+}
+
 TEST(LevelNames, TwoDigitsAtLeast) {
     EXPECT_EQ(Analytics::LevelName(0), "level_00");
     EXPECT_EQ(Analytics::LevelName(1), "level_01");

@@ -1,0 +1,56 @@
+#pragma once
+// Manager<T>: a component that is the one live T of the App (through SingleInstance<T>) and
+// carries a two-valued readiness status with a log line per change and a routine that waits for
+// it. The game's managers and the services layer's remote settings holder derive from it (the
+// game names it Singleton<T>). The first created copy registers and survives scene loads; a later
+// copy destroys its own object.
+
+#include <functional>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/Component.h"
+#include "engine/core/SingleInstance.h"
+#include "engine/routine/Routine.h"
+
+namespace eng {
+
+template <class T>
+class Manager : public Component {
+public:
+    enum class Status { wait = 0, ready = 1 };
+
+    /// The live manager of type T, or nullptr before the first one is created.
+    static T* Instance() { return SingleInstance<T>::Get(); }
+
+    /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log.
+    void Log(const std::string& message) const {
+        T* inst = Instance();
+        const std::string& who = inst ? inst->object().name : this->object().name;
+        app().log.Message("<color=white>[" + who + "]</color> ---> " + message);
+    }
+
+    void SetStatus(Status s) {
+        status = s;
+        Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"));
+    }
+    Status GetStatus() const { return status; }
+
+    /// Invoke `initAction` (if any), wait frame by frame until ready, then 0.1 s of game time.
+    virtual Routine WaitInit(std::function<void()> initAction) {
+        if (initAction) initAction();
+        while (GetStatus() == Status::wait) co_await NextFrame();
+        co_await Seconds(0.1);
+    }
+
+    void Awake() override {
+        // The first live T in the scene takes the slot (normally this very one).
+        SingleInstance<T>::Claim(static_cast<T&>(*this), app().template FindFirstObjectOfType<T>());
+        app().DontDestroyOnLoad(object());
+    }
+
+private:
+    Status status = Status::wait;
+};
+
+}  // namespace eng
