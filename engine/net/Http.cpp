@@ -489,9 +489,10 @@ void Http::Run() {
         curl_easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        // GETs follow redirects anywhere (media and trackers move between hosts); a POST's
-        // redirects are judged in `finish`.
+        // GETs follow redirects to any host (media and trackers move between hosts) but never
+        // from https down to http; a POST's redirects are judged in `finish`.
+        bool secure = StartsWithNoCase(t->job.url, "https://");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->job.method == Method::Get ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));

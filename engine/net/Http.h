@@ -5,7 +5,8 @@
 // headers, media download (GetBytes: raw bytes, decoded by whoever asked), redirects (limited),
 // gzip/deflate replies, connect and total time limits, a cap on reply bodies, reachability
 // ("auto" | "online" | "offline"), awaiting a request from a routine.
-// Redirects: a GET follows up to maxRedirects of them to any http(s) URL. A POST follows only a
+// Redirects: a GET follows up to maxRedirects of them to any http(s) URL, but never from https
+// to http. A POST follows only a
 // 307 or 308 to the same scheme, host and port, with its body; any other redirect reply is
 // delivered as it came (not ok(), error "HTTP 302: redirect of a POST not followed (...)"), so
 // a body, device id included, never reaches a host it was not addressed to.
