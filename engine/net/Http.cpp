@@ -216,6 +216,47 @@ struct Http::Worker {
         transfers.clear();
     }
 
+    // Every curl option of one transfer: limits, TLS checks, redirects, body and headers.
+    static void Configure(Transfer& t, const HttpOptions& o) {
+        CURL* e = t.easy.get();
+        curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        // GETs follow redirects to any host (media and trackers move between hosts) but never
+        // from https down to http; a POST's redirects are judged in `finish`.
+        bool secure = StartsWithNoCase(t.job.url, "https://");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.job.method == Method::Get ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
+        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.cap));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnData);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        if (t.job.method != Method::Get) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.job.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.job.body.data());
+        }
+        curl_slist* list = nullptr;
+        auto append = [&](const std::string& line) {
+            curl_slist* next = curl_slist_append(list, line.c_str());
+            if (next) list = next;
+        };
+        for (const auto& [name, value] : t.job.headers) append(name + ": " + value);
+        if (t.job.method != Method::Get) append("Expect:");  // no 100-continue round trip
+        t.headers.reset(list);
+        if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    }
+
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
@@ -485,43 +526,7 @@ void Http::Run() {
             completed_.emplace_back(t->job.id, std::move(r));
             return;
         }
-        const HttpOptions& o = options_;
-        curl_easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        // GETs follow redirects to any host (media and trackers move between hosts) but never
-        // from https down to http; a POST's redirects are judged in `finish`.
-        bool secure = StartsWithNoCase(t->job.url, "https://");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->job.method == Method::Get ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
-        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->job.cap));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        if (t->job.method != Method::Get) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->job.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->job.body.data());
-        }
-        curl_slist* list = nullptr;
-        auto append = [&](const std::string& line) {
-            curl_slist* next = curl_slist_append(list, line.c_str());
-            if (next) list = next;
-        };
-        for (const auto& [name, value] : t->job.headers) append(name + ": " + value);
-        if (t->job.method != Method::Get) append("Expect:");  // no 100-continue round trip
-        t->headers.reset(list);
-        if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+        Worker::Configure(*t, options_);
         if (curl_multi_add_handle(multi, e) != CURLM_OK) {
             HttpResponse r;
             r.error = "could not start the request";
