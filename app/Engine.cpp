@@ -72,8 +72,10 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         eng::HttpOptions ho;
         if (auto* p = app.GetService<eng::Platform>()) {
             const auto& s = p->settings;
-            ho.connectTimeoutSeconds = s.GetDouble("network.connectTimeoutSeconds", ho.connectTimeoutSeconds);
-            ho.timeoutSeconds = s.GetDouble("network.totalTimeoutSeconds", ho.timeoutSeconds);
+            ho.connectTimeoutSeconds = s.GetSeconds("network.connectTimeoutSeconds", ho.connectTimeoutSeconds,
+                                                    eng::kNetworkTimeoutRange);
+            ho.timeoutSeconds =
+                s.GetSeconds("network.totalTimeoutSeconds", ho.timeoutSeconds, eng::kNetworkTimeoutRange);
             auto r = eng::ParseReachability(s.GetString("network.reachability", "auto"));
             if (!r) app.log.Warning("settings: network.reachability must be auto, online or offline");
             ho.reachability = r.value_or(eng::Reachability::Auto);

@@ -22,6 +22,12 @@ struct MultiDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlFreeDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -80,9 +86,49 @@ bool HasHeader(const HttpHeaders& headers, std::string_view name) {
     });
 }
 
+// Beyond a day the conversion would only risk overflowing curl's long milliseconds.
+constexpr double kMaxLimitSeconds = 86400;
+
 long ToMillis(double seconds, double fallback) {
     double s = (seconds > 0 && std::isfinite(seconds)) ? seconds : fallback;
-    return std::max(1L, static_cast<long>(std::llround(s * 1000.0)));
+    s = std::clamp(s, 0.001, kMaxLimitSeconds);
+    return static_cast<long>(std::llround(s * 1000.0));
+}
+
+// Lower-case scheme, host and port (the scheme's default when none is written) of `url`.
+std::optional<std::string> OriginOf(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* raw = nullptr;
+        CURLUcode got = curl_url_get(u.get(), part, &raw, CURLU_DEFAULT_PORT);
+        std::unique_ptr<char, CurlFreeDeleter> text(raw);
+        if (got != CURLUE_OK || !text) return std::nullopt;
+        for (const char* c = text.get(); *c; ++c)
+            origin += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+        origin += '|';
+    }
+    return origin;
+}
+
+// Why a POST's redirect reply is not followed, or nothing when it may be. Only 307 and 308 keep
+// the method and the body (curl would turn the others into a GET without the body and report
+// that GET's reply as the POST's), and the body never goes to another origin: a collector that
+// redirects must not hand the events and the device id to someone else.
+std::optional<std::string> PostRedirectRefusal(long status, const std::string& from, const char* to,
+                                               int redirectsSoFar, int maxRedirects) {
+    std::string what = "HTTP " + std::to_string(status) + ": redirect of a POST not followed";
+    if (!to || !*to) return what + " (no target)";
+    if (status != 307 && status != 308) return what + " (only 307 and 308 keep the body)";
+    auto a = OriginOf(from), b = OriginOf(to);
+    if (!a || !b || *a != *b) return what + " (another host)";
+    if (redirectsSoFar >= maxRedirects) return what + " (too many redirects)";
+    return std::nullopt;
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::string CapError(size_t cap) {
@@ -168,6 +214,47 @@ struct Http::Worker {
     ~Worker() {
         for (auto& [easy, t] : transfers) curl_multi_remove_handle(multi.get(), easy);
         transfers.clear();
+    }
+
+    // Every curl option of one transfer: limits, TLS checks, redirects, body and headers.
+    static void Configure(Transfer& t, const HttpOptions& o) {
+        CURL* e = t.easy.get();
+        curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        // GETs follow redirects to any host (media and trackers move between hosts) but never
+        // from https down to http; a POST's redirects are judged in `finish`.
+        bool secure = StartsWithNoCase(t.job.url, "https://");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.job.method == Method::Get ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
+        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.cap));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnData);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        if (t.job.method != Method::Get) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.job.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.job.body.data());
+        }
+        curl_slist* list = nullptr;
+        auto append = [&](const std::string& line) {
+            curl_slist* next = curl_slist_append(list, line.c_str());
+            if (next) list = next;
+        };
+        for (const auto& [name, value] : t.job.headers) append(name + ": " + value);
+        if (t.job.method != Method::Get) append("Expect:");  // no 100-continue round trip
+        t.headers.reset(list);
+        if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     }
 
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
@@ -373,6 +460,9 @@ void Http::Run() {
     Worker& w = *worker_;
     CURLM* multi = w.multi.get();
 
+    // Runs after `start` is defined below; a followed POST redirect starts its next leg.
+    std::function<void(Job)> restart;
+
     auto finish = [&](CURL* easy, CURLcode code) {
         auto it = w.transfers.find(easy);
         if (it == w.transfers.end()) return;
@@ -381,11 +471,27 @@ void Http::Run() {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         r.status = status;
-        char* type = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
         long connects = 0;
         if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
             connectionsOpened_ += static_cast<uint64_t>(connects);
+        std::optional<std::string> refusal;
+        if (code == CURLE_OK && t.job.method != Method::Get && IsRedirectStatus(status)) {
+            char* target = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
+            refusal = PostRedirectRefusal(status, t.job.url, target, t.job.redirects, options_.maxRedirects);
+            if (!refusal) {
+                Job next = std::move(t.job);
+                next.url = target;
+                ++next.redirects;
+                curl_multi_remove_handle(multi, easy);
+                w.transfers.erase(it);
+                restart(std::move(next));
+                delivered_.notify_all();  // a failed start queues its completion
+                return;
+            }
+        }
+        char* type = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
         if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
             r.error = CapError(t.job.cap);
         } else if (code != CURLE_OK) {
@@ -393,7 +499,10 @@ void Http::Run() {
         } else {
             r.transportOk = true;
             r.body = std::move(t.body);
-            if (status >= 400) r.error = "HTTP " + std::to_string(status);
+            if (refusal)
+                r.error = std::move(*refusal);
+            else if (status >= 400)
+                r.error = "HTTP " + std::to_string(status);
         }
         uint64_t id = t.job.id;
         curl_multi_remove_handle(multi, easy);
@@ -417,40 +526,7 @@ void Http::Run() {
             completed_.emplace_back(t->job.id, std::move(r));
             return;
         }
-        const HttpOptions& o = options_;
-        curl_easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
-        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->job.cap));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        if (t->job.method != Method::Get) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->job.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->job.body.data());
-        }
-        curl_slist* list = nullptr;
-        auto append = [&](const std::string& line) {
-            curl_slist* next = curl_slist_append(list, line.c_str());
-            if (next) list = next;
-        };
-        for (const auto& [name, value] : t->job.headers) append(name + ": " + value);
-        if (t->job.method != Method::Get) append("Expect:");  // no 100-continue round trip
-        t->headers.reset(list);
-        if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+        Worker::Configure(*t, options_);
         if (curl_multi_add_handle(multi, e) != CURLM_OK) {
             HttpResponse r;
             r.error = "could not start the request";
@@ -460,6 +536,7 @@ void Http::Run() {
         }
         w.transfers.emplace(e, std::move(t));
     };
+    restart = start;
 
     std::vector<Job> jobs;
     std::vector<uint64_t> cancels;

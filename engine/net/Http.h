@@ -5,6 +5,11 @@
 // headers, media download (GetBytes: raw bytes, decoded by whoever asked), redirects (limited),
 // gzip/deflate replies, connect and total time limits, a cap on reply bodies, reachability
 // ("auto" | "online" | "offline"), awaiting a request from a routine.
+// Redirects: a GET follows up to maxRedirects of them to any http(s) URL, but never from https
+// to http. A POST follows only a
+// 307 or 308 to the same scheme, host and port, with its body; any other redirect reply is
+// delivered as it came (not ok(), error "HTTP 302: redirect of a POST not followed (...)"), so
+// a body, device id included, never reaches a host it was not addressed to.
 // Does not support: other schemes than http/https, uploads other than in-memory bodies,
 // cookies, streaming replies, turning TLS verification off (a CA bundle may be added instead).
 //
@@ -59,8 +64,10 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpOptions {
-    double connectTimeoutSeconds = 10;  ///< time to establish a connection; <= 0: the default
-    double timeoutSeconds = 30;         ///< whole request, connect included; <= 0: the default
+    /// Time to establish a connection; <= 0: the default; at most a day is used.
+    double connectTimeoutSeconds = 10;
+    /// Whole request, connect included (POST redirects restart it); <= 0: the default; at most a day.
+    double timeoutSeconds = 30;
     Reachability reachability = Reachability::Auto;
     size_t maxBodyBytes = size_t{16} << 20;   ///< reply cap for Get/PostForm/PostRaw
     size_t maxMediaBytes = size_t{64} << 20;  ///< reply cap for GetBytes (videos)
@@ -153,6 +160,7 @@ private:
         std::string body;
         HttpHeaders headers;
         size_t cap = 0;
+        int redirects = 0;  // POST redirects followed so far
     };
     struct Worker;
 

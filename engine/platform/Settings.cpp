@@ -1,6 +1,9 @@
 #include "engine/platform/Settings.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -163,6 +166,25 @@ double Settings::GetDouble(std::string_view dottedKey, double fallback) const {
     if (v->is_number()) return v->get<double>();
     WarnType(dottedKey, "a number");
     return fallback;
+}
+
+double Settings::GetSeconds(std::string_view dottedKey, double fallback, SecondsRange range) const {
+    assert(range.min <= range.max);
+    auto within = [&range](double v) { return std::clamp(v, range.min, range.max); };
+    const Json* v = Get(dottedKey);
+    if (!v) return within(fallback);
+    if (!v->is_number()) {
+        WarnType(dottedKey, "a number of seconds");
+        return within(fallback);
+    }
+    double seconds = v->get<double>();
+    double fixed = std::isnan(seconds) ? within(fallback) : within(seconds);
+    if (fixed == seconds) return seconds;
+    char line[200];
+    std::snprintf(line, sizeof line, "\" is %g s, outside %g..%g s; using %g s", seconds, range.min,
+                  range.max, fixed);
+    LogWarning("Settings: \"" + LogSafe(dottedKey) + line);
+    return fixed;
 }
 
 bool Settings::GetBool(std::string_view dottedKey, bool fallback) const {

@@ -17,6 +17,16 @@ namespace eng {
 
 class Paths;
 
+/// The span a time setting may take, in seconds, both ends included.
+struct SecondsRange {
+    double min = 0;
+    double max = 86400;  ///< one day: far beyond any wait the game has, far below any overflow
+};
+
+/// Network time limits ("network.connectTimeoutSeconds", "network.totalTimeoutSeconds"): below
+/// half a second nothing but loopback answers in time; ten minutes covers a video on a slow link.
+inline constexpr SecondsRange kNetworkTimeoutRange{0.5, 600};
+
 struct SettingsSources {
     std::string settingsFile;            ///< --settings FILE; empty: none
     std::string environmentFile;         ///< value of STRAPGO_SETTINGS; empty: none
@@ -45,8 +55,14 @@ public:
     std::string GetString(std::string_view dottedKey, std::string fallback = {}) const;
     /// Integers, or floats with an integral value, that fit an int.
     int GetInt(std::string_view dottedKey, int fallback = 0) const;
+    /// Any number as it is; a time in seconds is read with GetSeconds instead.
     double GetDouble(std::string_view dottedKey, double fallback = 0.0) const;
     bool GetBool(std::string_view dottedKey, bool fallback = false) const;
+    /// A span of time in seconds: every time setting is read here, so that no caller turns an
+    /// absurd value (1e308, -1) into an overflow or a zero wait. A number outside `range` is
+    /// clamped to the nearer end with a warning; a missing key gives `fallback` (clamped, silently);
+    /// anything else gives `fallback` with a warning.
+    double GetSeconds(std::string_view dottedKey, double fallback, SecondsRange range = {}) const;
 
     /// Replace the value at "a.b.c", creating objects on the way (a non-object in the way is
     /// replaced). False (and a warning) for an empty key or an empty part ("a..b").

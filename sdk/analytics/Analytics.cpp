@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include "engine/core/App.h"
@@ -67,7 +68,7 @@ std::optional<std::string> DefaultFor(const std::string& key) {
     if (remote) {
         for (const RemoteElement& e : remote->remoteElements)
             if (e.key == key) {
-                Log("Remote config not set up, using defaults. " + key + " -> " + e.value);
+                Log("Remote config not set up, using defaults. " + key + " -> " + eng::LogSafe(e.value));
                 return e.value;
             }
     }
@@ -80,12 +81,12 @@ std::optional<svc::ConfigValue> RemoteFor(const std::string& key) {
     if (!s || !s->isRemoteDataReady) return std::nullopt;
     svc::ConfigValue value;
     if (auto* provider = ServiceOf<svc::RemoteConfigProvider>()) value = provider->GetValue(key);
-    Log(key + " -> " + value.String());
+    Log(key + " -> " + eng::LogSafe(value.String()));  // outside text: no line breaks or escapes
     return value;
 }
 
-void WarnUnparsable(const std::string& key, const std::string& text, const char* type) {
-    eng::LogWarning("Remote default \"" + key + "\" is not a valid " + type + ": \"" +
+void WarnUnparsable(const char* what, const std::string& key, const std::string& text, const char* type) {
+    eng::LogWarning(std::string(what) + " \"" + key + "\" is not a valid " + type + ": \"" +
                     eng::LogSafe(text, 64) + "\"; using the fallback.");
 }
 
@@ -283,17 +284,24 @@ int Analytics::GetRemoteIntValue(const std::string& key, int notFound_return) {
     auto text = DefaultFor(key);
     if (!text) return notFound_return;
     if (auto v = ParseIntEnUs(*text)) return *v;
-    WarnUnparsable(key, *text, "integer");
+    WarnUnparsable("Remote default", key, *text, "integer");
     return notFound_return;
 }
 
 float Analytics::GetRemoteFloatValue(const std::string& key, float notFound_return) {
-    if (auto remote = RemoteFor(key))
-        return remote->String().empty() ? notFound_return : static_cast<float>(remote->Double());
+    if (auto remote = RemoteFor(key)) {
+        if (remote->String().empty()) return notFound_return;
+        // Narrowing a double beyond the float range is undefined: such a value is not a float.
+        double value = remote->Double();
+        if (std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))
+            return static_cast<float>(value);
+        WarnUnparsable("Remote value", key, remote->String(), "number");
+        return notFound_return;
+    }
     auto text = DefaultFor(key);
     if (!text) return notFound_return;
     if (auto v = ParseFloatEnUs(*text)) return *v;
-    WarnUnparsable(key, *text, "number");
+    WarnUnparsable("Remote default", key, *text, "number");
     return notFound_return;
 }
 

@@ -51,7 +51,8 @@ public:
     static bool GetRemoteBoolValue(const std::string& key, bool notFound_return);
     /// Service: its 64-bit integer view narrowed to 32 bits. Default list: en-US int text.
     static int GetRemoteIntValue(const std::string& key, int notFound_return);
-    /// Service: its double view narrowed to float. Default list: en-US float text.
+    /// Service: its double view narrowed to float. Default list: en-US float text. Either way a
+    /// value beyond the float range gives `notFound_return` and a warning.
     static float GetRemoteFloatValue(const std::string& key, float notFound_return);
 
     // ---- events ----

@@ -28,9 +28,9 @@ eng::Routine TavoCore::LoadLocation() {
     double limit = kDefaultTotalSeconds;
     if (auto* platform = app().GetService<eng::Platform>()) {
         host = platform->settings.GetString("hosts.reverseGeocode");
-        limit = platform->settings.GetDouble("network.totalTimeoutSeconds", kDefaultTotalSeconds);
+        limit = platform->settings.GetSeconds("network.totalTimeoutSeconds", kDefaultTotalSeconds,
+                                              eng::kNetworkTimeoutRange);
     }
-    if (limit <= 0) limit = kDefaultTotalSeconds;
     while (!host.empty() && host.back() == '/') host.pop_back();
     if (!IsHttpUrl(host)) {
         app().log.Warning("[Location] No http(s) host is set for the reverse-geocoding service.");

@@ -65,8 +65,9 @@ public:
     void RequestStoreReview();
 
     /// Country lookup: one GET to setting "hosts.reverseGeocode" + LOCATION_PATH, bounded by
-    /// setting "network.totalTimeoutSeconds" of wall-clock time (a hanging service would keep the
-    /// boot on its loading screen). Ends by itself in every case; awaited by the boot routine.
+    /// setting "network.totalTimeoutSeconds" (clamped into eng::kNetworkTimeoutRange) of
+    /// wall-clock time (a hanging service would keep the boot on its loading screen). Ends by
+    /// itself in every case; awaited by the boot routine.
     eng::Routine LoadLocation();
 
     // ---- boot sequence, loading screen and consent (TavoCoreBoot.cpp) ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "engine/net/tests/TestServer.h"
 #include "sdk/core/TavoCore.h"
@@ -129,6 +130,22 @@ TEST(CountryLookup, ServerThatNeverAnswersEndsWithinTheTimeLimit) {
     EXPECT_TRUE(lookup.sdk.app().log.Contains("[Location] Error getting position details."));
     EXPECT_EQ(lookup.sdk.http->PendingCount(), 0u);
     EXPECT_EQ(lookup.core.GetCountryCode(), "ZZ");
+}
+
+// The wall-clock deadline once overflowed for huge limits and lay in the past: the lookup gave
+// up at once. Limits are clamped into the network range, so a prompt reply still counts.
+TEST(CountryLookup, AbsurdTimeLimitsStillWaitForTheReply) {
+    testpeer::Server server;
+    server->Get("/data/reverse-geocode-client", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        res.set_content(kFrance, "application/json");
+    });
+    for (double limit : {1e16, 1e308, 0.0, -1.0}) {
+        SCOPED_TRACE(limit);
+        Lookup lookup(server.Url(""), limit);
+        ASSERT_TRUE(lookup.Run());
+        EXPECT_EQ(lookup.core.GetCountryCode(), "FR") << lookup.sdk.LogText();
+    }
 }
 
 TEST(CountryLookup, HugeReplyIsARequestError) {

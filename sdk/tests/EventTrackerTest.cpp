@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "engine/platform/Files.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tests/Collector.h"
@@ -208,6 +210,38 @@ INSTANTIATE_TEST_SUITE_P(Replies, TrackerDecisionTest,
                                            DecisionCase{"error500", 500, false, false},
                                            DecisionCase{"refused", 200, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A collector that answers with a redirect to another host must not have the bodies (device id
+// included) re-posted there: from the first post on, or once the run has gone online.
+TEST(TrackerRedirect, BodiesAreNotRepostedToAnotherHost) {
+    for (int okReplies : {0, 1}) {
+        SCOPED_TRACE(okReplies);
+        sdktest::Collector elsewhere;
+        std::atomic<int> posts{0};
+        testpeer::Server redirecting;
+        for (const char* path : {"/prod", "/prod/RDSPostRevenue"}) {
+            redirecting->Post(path, [&](const httplib::Request& req, httplib::Response& res) {
+                if (posts++ < okReplies) return res.set_content("{}", "application/json");
+                res.set_redirect(elsewhere.Url() + req.path, 307);
+            });
+        }
+        sdktest::SdkApp sdk({"hosts.eventCollection=" + redirecting.Url(""),
+                             "hosts.revenueCollection=" + redirecting.Url("")});
+        EventTracker::Initialize();
+        ASSERT_TRUE(sdk.RunUntil([] { return EventTracker::ConfigApplied(); }));
+        EXPECT_EQ(EventTracker::OfflineMode(), okReplies == 0);
+        EventTracker::LogEvent("level_01_started", "");
+        EventTracker::LogRevenueEvent("net", "banner", "0.001000000000000");
+        int expected = okReplies == 0 ? 1 : 3;
+        ASSERT_TRUE(sdk.RunUntil([&] { return posts >= expected; }));
+        sdk.Settle(0.3);
+        EXPECT_EQ(posts, expected);
+        EXPECT_EQ(elsewhere.Count(), 0u);
+        EXPECT_TRUE(
+            sdk.app().log.Contains("[EventTracker] HTTP 307: redirect of a POST not followed (another host)"))
+            << sdk.LogText();
+    }
+}
 
 TEST_F(TrackerTest, EventsBeforeTheDecisionAreDropped) {
     EventTracker::LogEvent("too_early", "");  // before Initialize

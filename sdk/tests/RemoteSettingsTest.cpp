@@ -84,7 +84,8 @@ const ReadCase kReads[] = {
     {"f_group", 'f', "-1", "1234.5", "0"},
     {"f_exp", 'f', "-1", "-0.25", "-0.25"},
     {"f_bad", 'f', "-1", "-1", "0"},
-    {"f_huge", 'f', "-1", "-1", "inf"},
+    {"f_huge", 'f', "-1", "-1", "-1"},  // beyond the float range: not a float either way
+    {"f_neg_huge", 'f', "-1", "-1", "-1"},
     {"f_absent", 'f', "9.5", "9.5", "9.5"},
     {"s_text", 's', "fb", "hello", "world"},
     {"s_empty", 's', "fb", "", "fb"},
@@ -93,8 +94,9 @@ const ReadCase kReads[] = {
 };
 
 TEST_F(RemoteTest, TypedReadsBeforeAndAfterReadiness) {
-    fakes.remote.serverValues = {{"b_two", "2"},      {"b_zero", "0"}, {"i_big", "5000000000"},
-                                 {"s_text", "world"}, {"r_empty", ""}, {"f_huge", "1e39"}};
+    fakes.remote.serverValues = {{"b_two", "2"},          {"b_zero", "0"}, {"i_big", "5000000000"},
+                                 {"s_text", "world"},     {"r_empty", ""}, {"f_huge", "1e39"},
+                                 {"f_neg_huge", "-1e300"}};
     for (const ReadCase& c : kReads)
         EXPECT_EQ(Read(c.key, c.type, c.fallback), c.before) << "before: " << c.key;
     StartAndFetch(svc::FetchStatus::Success);
@@ -120,6 +122,23 @@ TEST_F(RemoteTest, ReadsLogTheirSourceAndValue) {
     EXPECT_TRUE(sdk.app().log.Contains("b_two -> 2"));
     EXPECT_TRUE(sdk.app().log.Contains("nowhere -> "));
     EXPECT_EQ(sdk.app().log.Count("No Defaults available."), 0);
+}
+
+// Remote values are outside text: a log line shows them without line breaks or escape codes,
+// and cut when long; a float beyond the float range is refused with a warning.
+TEST_F(RemoteTest, RemoteValuesAreLoggedSanitisedAndRangeChecked) {
+    fakes.remote.serverValues = {
+        {"s_ctl", "a\nforged line\x1b[31m"}, {"s_long", std::string(2000, 'x')}, {"f_huge", "1e39"}};
+    StartAndFetch(svc::FetchStatus::Success);
+    sdk.app().log.ClearCaptured();
+    EXPECT_EQ(Analytics::GetRemoteStringValue("s_ctl", ""), "a\nforged line\x1b[31m");
+    EXPECT_TRUE(sdk.app().log.Contains("s_ctl -> a?forged line?[31m")) << sdk.LogText();
+    Read("s_long", 's', "");
+    EXPECT_TRUE(sdk.app().log.Contains("s_long -> " + std::string(512, 'x') + "...")) << sdk.LogText();
+    EXPECT_EQ(Analytics::GetRemoteFloatValue("f_huge", 2.5f), 2.5f);
+    EXPECT_TRUE(sdk.app().log.Contains(
+        "Remote value \"f_huge\" is not a valid number: \"1e39\"; using the fallback."))
+        << sdk.LogText();
 }
 
 TEST_F(RemoteTest, DefaultAssetIsReloadedOnEveryReadBeforeReadiness) {

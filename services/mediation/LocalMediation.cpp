@@ -79,11 +79,14 @@ double Sane(const eng::Settings& s, const char* key, double fallback, double lo,
 LocalMediationSettings LocalMediationSettings::From(const eng::Settings& s, eng::Log& log) {
     LocalMediationSettings o;
     o.fillRate = Sane(s, "fillRate", o.fillRate, 0, 1, log);
-    o.loadLatencySeconds = Sane(s, "loadLatencySeconds", o.loadLatencySeconds, 0, 3600, log);
-    o.initDelaySeconds = Sane(s, "initDelaySeconds", o.initDelaySeconds, 0, 3600, log);
     o.revenuePerImpression = Sane(s, "revenuePerImpression", o.revenuePerImpression, 0, 1000, log);
-    o.rewardedSeconds = Sane(s, "rewardedSeconds", o.rewardedSeconds, 0, 600, log);
-    o.interstitialCloseSeconds = Sane(s, "interstitialCloseSeconds", o.interstitialCloseSeconds, 0, 600, log);
+    constexpr eng::SecondsRange kLatency{0, 3600}, kShowing{0, 600};
+    o.loadLatencySeconds =
+        s.GetSeconds("services.mediation.loadLatencySeconds", o.loadLatencySeconds, kLatency);
+    o.initDelaySeconds = s.GetSeconds("services.mediation.initDelaySeconds", o.initDelaySeconds, kLatency);
+    o.rewardedSeconds = s.GetSeconds("services.mediation.rewardedSeconds", o.rewardedSeconds, kShowing);
+    o.interstitialCloseSeconds =
+        s.GetSeconds("services.mediation.interstitialCloseSeconds", o.interstitialCloseSeconds, kShowing);
     std::string state = s.GetString("services.mediation.consentDialogState", "applies");
     if (auto parsed = ParseConsentDialogState(state)) {
         o.consentDialogState = *parsed;

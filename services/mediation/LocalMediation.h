@@ -38,7 +38,8 @@ struct LocalMediationSettings {
     std::string networkName = "Local Test Network";
 
     /// From "services.mediation.*"; values out of range are clamped and logged as warnings
-    /// (a fill rate above 1 fills every load; a negative or non-finite time counts as 0).
+    /// (a fill rate above 1 fills every load; times go through Settings::GetSeconds: a negative
+    /// one counts as 0, latencies stop at an hour, ad lengths at ten minutes).
     static LocalMediationSettings From(const eng::Settings& settings, eng::Log& log);
 };
 

@@ -93,9 +93,18 @@ protected:
             Hit(req);
             res.set_redirect("/loop");
         });
+        server->Post("/loop", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_redirect("/loop", 307);
+        });
         server->Get("/to-file", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
             res.set_redirect("file:///etc/passwd");
+        });
+        // POST /redirect/<status>?to=<url>: a redirect reply of that status to that URL.
+        server->Post(R"(/redirect/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_redirect(req.get_param_value("to"), std::stoi(req.matches[1]));
         });
         server->Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
@@ -381,6 +390,110 @@ TEST_F(HttpTest, RedirectsAreFollowedWithinLimitsAndSchemes) {
     HttpResponse toFile = Finish(http, http.Get(server.Url("/to-file")));
     EXPECT_FALSE(toFile.transportOk);
     EXPECT_FALSE(toFile.error.empty());
+}
+
+// Another host, as far as URLs go: loopback on its own port. Counts whatever reaches it.
+struct OtherHost {
+    std::atomic<int> hits{0};
+    testpeer::Server server;
+    OtherHost() {
+        auto count = [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("other", "text/plain");
+        };
+        server->Get("/.*", count);
+        server->Post("/.*", count);
+    }
+};
+
+TEST_F(HttpTest, PostsFollowOnlyBodyKeepingRedirectsToTheirOwnOrigin) {
+    OtherHost other;
+    const std::string alias = "http://localhost:" + std::to_string(server.port()) + "/echo";
+    struct Case {
+        int status;
+        std::string to;  // where the redirect points
+        bool form;       // PostForm instead of PostRaw
+        bool followed;   // the body arrived at /echo
+        std::string error;
+    };
+    const std::string refused = ": redirect of a POST not followed";
+    const std::vector<Case> cases = {
+        {307, "/echo", false, true, ""},
+        {308, server.Url("/echo"), false, true, ""},
+        {307, "/echo", true, true, ""},
+        {307, other.server.Url("/prod"), false, false, "HTTP 307" + refused + " (another host)"},
+        {308, other.server.Url("/prod"), true, false, "HTTP 308" + refused + " (another host)"},
+        {307, alias, false, false, "HTTP 307" + refused + " (another host)"},
+        {302, other.server.Url("/prod"), false, false,
+         "HTTP 302" + refused + " (only 307 and 308 keep the body)"},
+        {301, "/echo", false, false, "HTTP 301" + refused + " (only 307 and 308 keep the body)"},
+        {303, other.server.Url("/prod"), true, false,
+         "HTTP 303" + refused + " (only 307 and 308 keep the body)"},
+    };
+    const std::string body = "{\"TrackerUserIDFA\":\"device-id\"}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.to + (c.form ? " form" : " raw"));
+        {
+            std::lock_guard lock(mutex);
+            lastRequest = {};
+        }
+        std::string url = server.Url("/redirect/" + std::to_string(c.status)) +
+                          "?to=" + eng::FormEncode({{"x", c.to}}).substr(2);
+        auto request = c.form ? http.PostForm(url, {{"IDFA", "device-id"}})
+                              : http.PostRaw(url, body, {{"Content-Type", "application/json"}});
+        HttpResponse r = Finish(http, request);
+        EXPECT_EQ(r.ok(), c.followed);
+        EXPECT_EQ(r.error, c.error);
+        if (!c.followed) {
+            EXPECT_EQ(r.status, c.status);
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(lastRequest.path == "/echo", c.followed);
+        if (c.followed) {
+            EXPECT_EQ(lastRequest.method, "POST");
+            EXPECT_EQ(lastRequest.body, c.form ? "IDFA=device-id" : body);
+            EXPECT_EQ(r.body, lastRequest.body);
+        }
+    }
+    EXPECT_EQ(other.hits, 0);
+
+    // A redirect loop on the same origin ends after maxRedirects more legs.
+    int before = Hits();
+    HttpResponse loop = Finish(http, http.PostRaw(server.Url("/loop"), body, {}));
+    EXPECT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error, "HTTP 307" + refused + " (too many redirects)");
+    EXPECT_EQ(Hits() - before, 1 + http.options().maxRedirects);
+}
+
+TEST_F(HttpTest, GetsStillFollowRedirectsToAnotherHost) {
+    OtherHost other;
+    server->Get("/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(other.server.Url("/media"));
+    });
+    Http client(FastOptions());  // gone before `other`, so its pooled connection does not hold it
+    HttpResponse r = Finish(client, client.Get(server.Url("/moved")));
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.body, "other");
+    EXPECT_EQ(other.hits, 1);
+}
+
+// Limits far beyond any real wait once overflowed curl's milliseconds into a 1 ms limit.
+TEST(HttpTimeoutTest, HugeLimitsStayHuge) {
+    testpeer::Server slow;
+    slow->Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        res.set_content("late", "text/plain");
+    });
+    for (double limit : {1e16, 1e308}) {
+        SCOPED_TRACE(limit);
+        HttpOptions o;
+        o.connectTimeoutSeconds = limit;
+        o.timeoutSeconds = limit;
+        Http http(o);
+        auto request = http.Get(slow.Url("/slow"));
+        ASSERT_TRUE(http.WaitAll(10));
+        EXPECT_TRUE(request->response().ok()) << request->response().error;
+    }
 }
 
 TEST(HttpCancelTest, CancelledRequestEndsAtOnceWithoutItsCallback) {

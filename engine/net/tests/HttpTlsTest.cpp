@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -101,6 +102,34 @@ TEST_F(HttpTlsTest, TrustedCertificateIsAccepted) {
     eng::HttpResponse r = Fetch(o);
     EXPECT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, "secret");
+}
+
+// A redirect from https to http would hand the reply to anyone on the path.
+TEST_F(HttpTlsTest, RedirectsNeverLeaveTls) {
+    std::atomic<int> plainHits{0};
+    testpeer::Server plain;
+    plain->Get("/secure", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainHits;
+        res.set_content("forged", "text/plain");
+    });
+    server->Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.Url("/secure"));
+    });
+    server->Get("/stay",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/secure"); });
+    identity.WritePem(caPath);
+    eng::HttpOptions o;
+    o.caBundlePath = caPath;
+    o.timeoutSeconds = 5;
+    eng::Http http(o);
+    auto down = http.Get(server.Url("/down", "https"));
+    auto stay = http.Get(server.Url("/stay", "https"));
+    ASSERT_TRUE(http.WaitAll(10));
+    EXPECT_FALSE(down->response().ok());
+    EXPECT_TRUE(down->response().body.empty());
+    EXPECT_EQ(plainHits, 0);
+    EXPECT_TRUE(stay->response().ok()) << stay->response().error;
+    EXPECT_EQ(stay->response().body, "secret");
 }
 
 }  // namespace

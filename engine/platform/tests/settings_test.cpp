@@ -144,6 +144,44 @@ TEST_F(SettingsTest, BadLayersAreSkippedWithAWarning) {
     EXPECT_TRUE(fromArray.Root().empty());
 }
 
+// Time settings become milliseconds or clock durations downstream: a huge value must not
+// overflow there, and a zero or tiny one must not turn a time limit into "fail at once".
+TEST_F(SettingsTest, SecondsAreClampedIntoTheirRangeWithAWarning) {
+    struct Case {
+        const char* value;  // JSON text of the setting
+        double network;     // read with kNetworkTimeoutRange, fallback 10
+        double wait;        // read with the default range, fallback 2
+        bool networkWarns, waitWarns;
+    };
+    const Case cases[] = {
+        {"-1", 0.5, 0, true, true},        {"0", 0.5, 0, true, false},
+        {"1e-9", 0.5, 1e-9, true, false},  {"1e16", 600, 86400, true, true},
+        {"1e308", 600, 86400, true, true}, {"-1e308", 0.5, 0, true, true},
+        {"7.5", 7.5, 7.5, false, false},   {"600", 600, 600, false, false},
+        {"\"10\"", 10, 2, true, true},  // not a number: the fallback
+        {"null", 10, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Settings s;
+        ASSERT_TRUE(s.ApplyOverride(std::string("t.v=") + c.value));
+        app->log.ClearCaptured();
+        EXPECT_EQ(s.GetSeconds("t.v", 10, kNetworkTimeoutRange), c.network);
+        EXPECT_EQ(WarningCount(), c.networkWarns ? 1 : 0);
+        if (c.networkWarns) {
+            EXPECT_TRUE(Logged(LogLevel::Warning, "\"t.v\""));
+        }
+        app->log.ClearCaptured();
+        EXPECT_EQ(s.GetSeconds("t.v", 2), c.wait);
+        EXPECT_EQ(WarningCount(), c.waitWarns ? 1 : 0);
+    }
+    app->log.ClearCaptured();
+    Settings empty;
+    EXPECT_EQ(empty.GetSeconds("t.missing", 10, kNetworkTimeoutRange), 10);
+    EXPECT_EQ(empty.GetSeconds("t.missing", 0, kNetworkTimeoutRange), 0.5);
+    EXPECT_EQ(WarningCount(), 0);
+}
+
 TEST_F(SettingsTest, ShippedSettingsHoldEveryKeyTheAppReads) {
     Paths paths(PathsOptions{.dataDir = dir.str(), .contentDir = SourceDir() + "/content"});
     Settings s = Settings::Load(paths, {});
