@@ -4,6 +4,7 @@
 
 #include "app/Registration.h"
 #include "engine/core/App.h"
+#include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
 #include "engine/net/Http.h"
 #include "engine/physics/Physics.h"
@@ -63,6 +64,7 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         auto& window = app.AddSystem(std::make_unique<eng::Window>(app, wo));
         if (window.ok()) {
             e.window = &window;
+            app.AddSystem(std::make_unique<eng::EventPump>(app));
         } else {
             app.log.Warning("strapgo: no window could be opened; running the headless game");
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Puts the engine together for one App: registers every component type and adds the systems in
-// frame order (window, input, network, main-thread dispatch, physics, renderer). The game binary
-// and the scenario tests share it, so tests run the same engine the player does.
+// frame order (window, its event pump, input, network, main-thread dispatch, physics, renderer).
+// The game binary and the scenario tests share it, so tests run the same engine the player does.
 
 #include <string>
 

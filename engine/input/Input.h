@@ -1,6 +1,6 @@
 #pragma once
 // Input: one pointer (mouse, or the first finger), keys pressed this frame, and pointer routing.
-// Sources (the SDL window, the automation script, tests) report raw state with SetPointer and
+// Sources (the SDL event pump, the automation script, tests) report raw state with SetPointer and
 // PressKey; in BeginFrame the Input system turns it into this frame's state and routes it:
 //   press   -> the first raycaster (lowest Order: UI before colliders) that hits something takes
 //              it; the hit object, or its nearest ancestor with a component that WantsPointer,

@@ -1,13 +1,9 @@
 #pragma once
-// Window: the SDL2 adapter. Opens a resizable window with an OpenGL 3.3 core context (4x MSAA
-// when the driver offers it, without otherwise; or an OpenGL ES 3.0 context when asked), keeps
-// eng::Screen at the drawable size, and in BeginFrame presents the previous frame, holds the
-// frame rate, then turns SDL events into engine input:
-//   mouse and the first finger -> Input::SetPointer (drawable pixels, origin bottom-left)
-//   keys -> Input::PressKey ("A".."Z", "0".."9", "Escape", "Space", "Return", "Backspace", "Tab",
-//           "Left", "Right", "Up", "Down")
-//   focus -> App::SendFocus; minimise/restore and background/foreground -> App::SendPause
-//   close -> App::Quit
+// Window: the SDL2 window adapter. Opens a resizable window with an OpenGL 3.3 core context (4x
+// MSAA when the driver offers it, without otherwise; or an OpenGL ES 3.0 context when asked), keeps
+// eng::Screen at the drawable size, and in BeginFrame presents the previous frame and holds the
+// frame rate. SDL's events are read by engine/input's EventPump, which calls RefreshSize when the
+// window changes size.
 // Presenting at the start of the next frame leaves the last drawn frame in the back buffer, so
 // screenshots and pixel reads between frames see exactly what was drawn.
 
@@ -18,7 +14,6 @@
 #include "engine/core/App.h"
 
 struct SDL_Window;
-union SDL_Event;
 
 namespace eng {
 
@@ -44,20 +39,22 @@ public:
     bool ok() const { return context_ != nullptr; }
     int drawableWidth() const { return drawW_; }
     int drawableHeight() const { return drawH_; }
+    /// Window size in screen units (at least 1), the space of SDL's mouse coordinates.
+    int windowWidth() const { return winW_; }
+    int windowHeight() const { return winH_; }
     int samples() const { return samples_; }
     bool vsyncOn() const { return vsyncOn_; }
     /// Show the frame drawn since the last present (BeginFrame does this itself).
     void Present();
     void SetTitle(const std::string& title);
 
+    /// Re-read the window and drawable sizes and bring Screen to the drawable.
+    void RefreshSize();
+
     void BeginFrame() override;
     void Render() override { framePending_ = true; }
 
-    /// Handle one SDL event (BeginFrame feeds them; tests may push synthetic ones).
-    void HandleEvent(const SDL_Event& e);
-
 private:
-    void RefreshSize();
     App& app_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -67,9 +64,6 @@ private:
     int samples_ = 0;
     bool vsyncOn_ = false;
     bool framePending_ = false;
-    bool mouseDown_ = false;
-    long long finger_ = -1;  // SDL_FingerID of the finger that drives the pointer
-    bool minimised_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
 };
 

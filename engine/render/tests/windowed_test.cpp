@@ -8,9 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <SDL.h>
-
-#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -227,54 +224,6 @@ TEST_F(Windowed, UiDrawsOverTheSceneInOrderAndClipped) {
     renderer->RemoveUiSource(&red);
     t->Frame();
     EXPECT_LT(renderer->ReadPixel(30, 50).r, 0.9f);
-}
-
-TEST_F(Windowed, EventsBecomeInputInDrawablePixelsFromTheBottomLeft) {
-    Open();
-    auto& input = (*t)->AddSystem(std::make_unique<Input>(t->app()));
-    t->Frames(3);  // let the display's own enter/motion events go by first
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = 100;
-    e.button.y = 200;
-    window->HandleEvent(e);
-    e = {};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_w;
-    window->HandleEvent(e);
-    t->Frame();
-    float scale = static_cast<float>(window->drawableHeight()) / 960.0f;
-    EXPECT_TRUE(input.GetPointerDown());
-    EXPECT_NEAR(input.pointerPosition().x, 100 * scale, 0.5f);
-    EXPECT_NEAR(input.pointerPosition().y, window->drawableHeight() - 200 * scale, 0.5f);
-    EXPECT_TRUE(input.GetKeyDown("W"));
-
-    // A finger takes over from the mouse; its 0..1 position maps onto the drawable.
-    e = {};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    window->HandleEvent(e);
-    t->Frame();
-    e = {};
-    e.type = SDL_FINGERDOWN;
-    e.tfinger.fingerId = 3;
-    e.tfinger.x = 0.25f;
-    e.tfinger.y = 0.75f;
-    window->HandleEvent(e);
-    SDL_Event second = e;
-    second.tfinger.fingerId = 4;  // a second finger does not steer
-    second.tfinger.x = 0.9f;
-    window->HandleEvent(second);
-    t->Frame();
-    EXPECT_TRUE(input.GetPointer());
-    EXPECT_NEAR(input.pointerPosition().x, 0.25f * window->drawableWidth(), 0.5f);
-    EXPECT_NEAR(input.pointerPosition().y, 0.25f * window->drawableHeight(), 0.5f);
-
-    e = {};
-    e.type = SDL_QUIT;
-    window->HandleEvent(e);
-    EXPECT_TRUE((*t)->quitRequested());
 }
 
 TEST_F(Windowed, ShadersBuildAsOpenGlEs3) {

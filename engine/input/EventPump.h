@@ -1,0 +1,41 @@
+#pragma once
+// EventPump: the SDL2 event adapter. In BeginFrame it drains SDL's queue and turns the events into
+// engine input and app events:
+//   mouse and the first finger -> Input::SetPointer (drawable pixels, origin bottom-left)
+//   keys -> Input::PressKey ("A".."Z", "0".."9", "Escape", "Space", "Return", "Backspace", "Tab",
+//           "Left", "Right", "Up", "Down"; Android's back button reads as "Escape")
+//   focus -> App::SendFocus; minimise/restore and background/foreground -> App::SendPause
+//   resize and restore -> Window::RefreshSize, so Screen follows the drawable
+//   close -> App::Quit
+// Not handled: text input, a second finger, mouse buttons other than the left one, gamepads.
+// Add it right after the Window: each frame then presents and holds its rate before the events
+// are read. Pointer events need the Window (for window units -> drawable pixels); without one
+// they are dropped.
+
+#include "engine/core/App.h"
+
+union SDL_Event;
+
+namespace eng {
+
+class EventPump final : public System {
+public:
+    explicit EventPump(App& app) : app_(app) {}
+
+    void BeginFrame() override;
+    /// Handle one SDL event (BeginFrame feeds them; tests may hand in synthetic ones).
+    void HandleEvent(const SDL_Event& e);
+
+private:
+    void HandleWindowEvent(const SDL_Event& e);
+    /// A mouse position in window units, as Input's pointer.
+    void MousePointer(bool pressed, float x, float y);
+    void FingerPointer(const SDL_Event& e);
+
+    App& app_;
+    bool mouseDown_ = false;
+    long long finger_ = -1;  // SDL_FingerID of the finger that drives the pointer
+    bool minimised_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,199 @@
+// Touching pairs: after each step the manifolds Bullet kept are read into pairs of colliders and
+// compared with the last step's, and the enter/stay/exit events go to every component of both
+// sides (and of the rigidbody objects, for child colliders). A collider leaving the world sends
+// its exits at once.
+#include "engine/physics/PhysicsInternal.h"
+
+namespace eng {
+
+using namespace detail;
+
+Collider* Physics::Impl::ColliderOf(const Proxy& p, int index) {
+    if (p.collider && p.collider->own) return p.collider->c;
+    BodySlot* b = p.body;
+    if (!b || b->solids.empty()) return nullptr;
+    if (b->direct || index < 0 || index >= static_cast<int>(b->solids.size())) return b->solids[0]->c;
+    return b->solids[index]->c;
+}
+
+PairKey Physics::Impl::KeyOf(Collider* a, Collider* b) {
+    const void* ka = a->Anchor().get();
+    const void* kb = b->Anchor().get();
+    return ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
+}
+
+void Physics::Leaving(Collider& c) {
+    dirty_ = true;
+    struct Exit {
+        Ref<Collider> self, other;
+        bool trigger;
+        Collision data;
+    };
+    std::vector<Exit> exits;
+    const void* key = c.Anchor().get();
+    for (auto it = impl_->pairs.begin(); it != impl_->pairs.end();) {
+        if (it->first.a != key && it->first.b != key) {
+            ++it;
+            continue;
+        }
+        PairState st = it->second;
+        it = impl_->pairs.erase(it);
+        if (!st.a || !st.b) continue;
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? st.a.get() : st.b.get();
+            Collider* other = side == 0 ? st.b.get() : st.a.get();
+            Collision data;
+            data.collider = other;
+            data.gameObject = &other->object();
+            data.rigidbody = other->attachedRigidbody();
+            data.point = st.point;
+            data.normal = side == 0 ? st.normal : -st.normal;
+            exits.push_back({Ref<Collider>(self), Ref<Collider>(other), st.trigger, data});
+        }
+    }
+    for (auto& e : exits) {
+        Collider* self = e.self.get();
+        if (!self) continue;
+        std::vector<SceneObject*> targets{&self->object()};
+        if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->object() != &self->object())
+            targets.push_back(&rb->object());
+        for (SceneObject* o : targets) {
+            auto comps = o->GetComponents<Component>();
+            std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+            Ref<SceneObject> obj(o);
+            for (auto& r : refs) {
+                if (!r || !obj || !obj->activeInHierarchy() || !e.other) continue;
+                if (e.trigger)
+                    r->OnTriggerExit(*e.other);
+                else
+                    r->OnCollisionExit(e.data);
+            }
+        }
+    }
+}
+
+void Physics::Deliver() {
+    auto events = impl_->DiffPairs(impl_->GatherContacts());
+    if (!events.empty()) impl_->Dispatch(events);
+}
+
+PairMap Physics::Impl::GatherContacts() {
+    PairMap now;
+    now.reserve(pairs.size() + 8);
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
+        int pts = man->getNumContacts();
+        if (!pts) continue;
+        auto* pa = static_cast<const Proxy*>(man->getBody0()->getUserPointer());
+        auto* pb = static_cast<const Proxy*>(man->getBody1()->getUserPointer());
+        if (!pa || !pb || !Allow(*pa, *pb)) continue;
+        bool trigger = pa->trigger || pb->trigger;
+        for (int k = 0; k < pts; ++k) {
+            const btManifoldPoint& pt = man->getContactPoint(k);
+            if (pt.getDistance() > kTouchDistance) continue;
+            Collider* ca = ColliderOf(*pa, pt.m_index0);
+            Collider* cb = ColliderOf(*pb, pt.m_index1);
+            if (!ca || !cb || ca == cb) continue;
+            PairKey key = KeyOf(ca, cb);
+            bool flip = key.a != ca->Anchor().get();
+            PairState& st = now[key];
+            if (!st.a) {
+                st.a = Ref<Collider>(flip ? cb : ca);
+                st.b = Ref<Collider>(flip ? ca : cb);
+                st.trigger = trigger;
+            }
+            ++st.count;
+            st.impulse += pt.getAppliedImpulse();
+            if (pt.getDistance() < st.depth) {
+                st.depth = pt.getDistance();
+                // Bullet's normal points from body1 towards body0.
+                Vec3 nb = V(pt.m_normalWorldOnB);
+                st.normal = flip ? -nb : nb;
+                st.point = V(flip ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA());
+            }
+        }
+    }
+    return now;
+}
+
+std::vector<ContactEvent> Physics::Impl::DiffPairs(PairMap now) {
+    using Kind = ContactEvent::Kind;
+    std::vector<ContactEvent> events;
+    for (auto& [key, st] : now) {
+        auto it = pairs.find(key);
+        if (it == pairs.end())
+            events.push_back({Kind::Enter, st.trigger, st});
+        else if (!st.trigger)
+            events.push_back({Kind::Stay, false, st});
+    }
+    for (auto& [key, st] : pairs)
+        if (!now.count(key)) events.push_back({Kind::Exit, st.trigger, st});
+    pairs = std::move(now);
+    return events;
+}
+
+void Physics::Impl::Dispatch(const std::vector<ContactEvent>& events) {
+    using Kind = ContactEvent::Kind;
+    // Velocities from before the step: after it the solver has already stopped the contact.
+    auto velocityAt = [](Collider* c) {
+        Rigidbody* rb = c->attachedRigidbody();
+        if (!rb || !rb->slot_ || !rb->slot_->inWorld) return Vec3{};
+        return rb->slot_->kinematic ? V(rb->slot_->body->getLinearVelocity()) : rb->slot_->preVelocity;
+    };
+
+    // Handlers may destroy or deactivate anything: everything is re-checked through Refs.
+    for (const ContactEvent& e : events) {
+        for (int side = 0; side < 2; ++side) {
+            Ref<Collider> selfRef = side == 0 ? e.st.a : e.st.b;
+            Ref<Collider> otherRef = side == 0 ? e.st.b : e.st.a;
+            Collider* self = selfRef.get();
+            Collider* other = otherRef.get();
+            if (!self || !other) continue;
+            Collision data;
+            if (!e.trigger) {
+                data.collider = other;
+                data.gameObject = &other->object();
+                data.rigidbody = other->attachedRigidbody();
+                data.point = e.st.point;
+                data.normal = side == 0 ? e.st.normal : -e.st.normal;
+                data.relativeVelocity = velocityAt(other) - velocityAt(self);
+                data.impulse = e.st.impulse;
+                data.contactCount = e.st.count;
+            }
+            std::vector<Ref<SceneObject>> targets;
+            targets.emplace_back(&self->object());
+            if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->object() != &self->object())
+                targets.push_back(Ref<SceneObject>(&rb->object()));
+            for (auto& objRef : targets) {
+                if (!objRef) continue;
+                auto comps = objRef->GetComponents<Component>();
+                std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+                for (auto& r : refs) {
+                    if (!r || !objRef || !objRef->activeInHierarchy() || !otherRef || !selfRef) continue;
+                    if (!e.trigger && (!data.rigidbody || !data.rigidbody->IsAlive()))
+                        data.rigidbody = otherRef->attachedRigidbody();
+                    switch (e.kind) {
+                        case Kind::Enter:
+                            if (e.trigger)
+                                r->OnTriggerEnter(*otherRef);
+                            else
+                                r->OnCollisionEnter(data);
+                            break;
+                        case Kind::Stay:
+                            r->OnCollisionStay(data);
+                            break;
+                        case Kind::Exit:
+                            if (e.trigger)
+                                r->OnTriggerExit(*otherRef);
+                            else
+                                r->OnCollisionExit(data);
+                            break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace eng
