@@ -7,7 +7,9 @@
 //
 // Pacing uses the local wall clock (Clock::LocalSeconds), so moving the device clock back blocks
 // ads until it has caught up. Full-screen network ads freeze game time (timeScale 0) while on
-// screen; retries and the reward settle wait in real time.
+// screen; load retries (3 s) and the reward settle (1 s after a close) wait in real time, as
+// delayed calls of the App, so they run whether or not the facade's object is active. Each settle
+// belongs to the close that started it: a new request ends it.
 
 #include <functional>
 #include <memory>
@@ -88,8 +90,6 @@ public:
     static int GetDifferencesBetweenLastAdShownTimeInSecondsFrom(double checkTime);
     static void LoadInterstitial();
     bool IsInterstitialReady();
-    /// Wait `delay` seconds of real time, then load an interstitial.
-    eng::Routine DelayedInterstitial(float delay);
 
     // ---- rewarded ----
     /// Ask for a rewarded ad; `onFinishCallback` runs only when the reward was earned.
@@ -98,11 +98,8 @@ public:
     static bool IsRewardedAdReady();
     static void LoadRewardedAd();
     void InitializeRewardedAds();
-    /// After a close: wait 1 s of real time, then settle Reward (the reward arrived) or Skipped.
-    eng::Routine RewardAsync();
     /// End the current request: run the reward callback for Reward, time scale 1, hide the overlay.
     void RewardCallBack(RewardAdResult rewardResult);
-    eng::Routine DelayedReward(float delay);
 
     // ---- banner ----
     void InitializeBannerAds();
