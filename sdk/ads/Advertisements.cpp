@@ -42,6 +42,8 @@ struct AdsState {
     eng::TweenHandle settleCall;
     bool interSubscribed = false, rewardSubscribed = false, bannerSubscribed = false;
     bool initRegistered = false;
+    bool networkReported = false;  // the initialised notification has been handled
+    bool servicesStarted = false;  // attribution, game analytics, remote settings, tracker
 };
 
 AdsState& State() {
@@ -183,8 +185,18 @@ void Advertisements::Initialize(GDPRPanel* gdprPanel, std::shared_ptr<ConfigData
     sdk->InitializeSdk();
 }
 
-void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
-                                      std::shared_ptr<ConfigData> config_data) {
+bool Advertisements::HasNetwork() {
+    return Sdk() != nullptr;
+}
+
+bool Advertisements::NetworkReported() {
+    return State().networkReported;
+}
+
+void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& config_data) {
+    auto& s = State();
+    if (s.servicesStarted) return;  // a network that reports after the boot gave up on it
+    s.servicesStarted = true;
     if (auto* attribution = app().GetService<svc::Attribution>()) {
         svc::AttributionConfig c;
         c.appToken = config_data ? config_data->attributionSdkKey : std::string();
@@ -198,6 +210,12 @@ void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::
     if (auto* ga = app().GetService<svc::GameAnalytics>()) ga->Initialize();
     Analytics::InitializeServices();
     if (TavoCore* core = TavoCore::instance(); core && core->useTavoTracker) EventTracker::Initialize();
+}
+
+void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
+                                      std::shared_ptr<ConfigData> config_data) {
+    State().networkReported = true;
+    StartOutsideServices(config_data);
 
     switch (config.consentDialogState) {
         case svc::ConsentDialogState::DoesNotApply:

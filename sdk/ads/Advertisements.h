@@ -76,6 +76,14 @@ public:
     /// Prepare interstitials and the banner (only with stored consent 1) and rewarded ads (always);
     /// starts the pacing clock.
     void InitializeAds();
+    /// Whether an ad-mediation network is installed at all.
+    static bool HasNetwork();
+    /// Whether the network's initialised notification has been handled.
+    static bool NetworkReported();
+    /// Start the services that do not need the network (attribution, game analytics, remote
+    /// settings, the tracker), once: on the network's report, or when the boot gives up on it
+    /// (ads then stay off until the network reports, if it ever does).
+    void StartOutsideServices(const std::shared_ptr<ConfigData>& config_data);
 
     // ---- interstitials and pacing ----
     /// Show an interstitial when the pacing allows and one is available (network, then house ad).
