@@ -238,13 +238,22 @@ TEST(BootApps, EveryServiceWaitIsBoundedAndTheGameGoesOnWithoutTheService) {
         if (!r.remoteProvider) b.app().RemoveService<svc::RemoteConfigProvider>();
         b.fakes->remote.dependencyStatus = r.dependencies;
         if (r.storedConsent >= 0) b.prefs().SetInt("kestrel_consent", r.storedConsent);
+        // Frames of game time, each waiting out the remote-config worker it may have started, so
+        // that the services' readiness does not depend on how busy the machine is.
+        auto run = [&b](double seconds) {
+            const double end = b.app().time.unscaledTime + seconds;
+            while (b.app().time.unscaledTime < end) {
+                b.t().Frame();
+                b.fakes->remote.JoinDependencyCheck();
+            }
+        };
         b.Boot();
         if (r.reports) b.mediation.FireInitialized(ConsentDialogState::DoesNotApply);
         if (r.stillBooting > 0) {
-            b.t().RunSeconds(r.stillBooting);
+            run(r.stillBooting);
             EXPECT_EQ(b.app().activeSceneIndex(), 0) << r.name;
         }
-        b.t().RunSeconds(r.inGame - r.stillBooting);
+        run(r.inGame - r.stillBooting);
         EXPECT_EQ(b.app().activeSceneIndex(), 1) << r.name;
         EXPECT_TRUE(b.app().log.Contains(r.error)) << r.name << "\n" << b.s.LogText();
         EXPECT_TRUE(b.t().RunUntil([&] { return !b.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10))
