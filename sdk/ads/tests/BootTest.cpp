@@ -1,5 +1,6 @@
 // The boot scene end to end against fakes: the waits in their order, the 3 s remote limit, the
-// loading text, consent by the network's dialog state, and the two consent prompts.
+// bound on every service wait, the loading text, consent by the network's dialog state, and the
+// two consent prompts.
 
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
@@ -41,7 +42,7 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     a.t().Frame();
     EXPECT_EQ(SocialInits(), 1);
 
-    // Services: no limit either.
+    // Services: waited for, up to the boot bound (15 s).
     a.t().RunSeconds(10);
     EXPECT_EQ(a.app().activeSceneIndex(), 0);
     a.fakes->remote.ReleaseDependencyCheck();
