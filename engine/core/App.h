@@ -166,6 +166,11 @@ public:
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    /// Forget the service of type T (tests: an App without some outside service).
+    template <class T>
+    void RemoveService() {
+        services_.erase(std::type_index(typeid(T)));
+    }
     /// Existing service, or a default-built one owned by the App.
     template <class T>
     T& Service() {

@@ -37,9 +37,14 @@ struct AdsState {
     AdPhase interPhase = AdPhase::Idle;
     AdPhase rewardPhase = AdPhase::Idle;
     bool rewardRequestOpen = false;  // a network rewarded request waits for its settle
-    bool rewardSettling = false;     // RewardAsync is running for the current request
+    // The pending settle after a close, if any: its serial (0: none) and its delayed call. A new
+    // request ends it, so that it never settles (or unfreezes time for) the request after it.
+    uint64_t settling = 0, settleSerial = 0;
+    eng::TweenHandle settleCall;
     bool interSubscribed = false, rewardSubscribed = false, bannerSubscribed = false;
     bool initRegistered = false;
+    bool networkReported = false;  // the initialised notification has been handled
+    bool servicesStarted = false;  // attribution, game analytics, remote settings, tracker
 };
 
 AdsState& State() {
@@ -66,6 +71,16 @@ void Log(const std::string& text) {
 OnAdPanel* AdPanel() {
     TavoCore* core = TavoCore::instance();
     return core ? core->GetAdPanel() : nullptr;
+}
+
+constexpr float kRewardSettleSeconds = 1;
+constexpr float kLoadRetrySeconds = 3;
+
+// The settle and the load retries are real-time delayed calls of the App, not routines on the
+// facade's object: those stop whenever the object is inactive, which left the overlay up and
+// time frozen after a close, and ended the retries without a word.
+eng::TweenHandle AfterRealSeconds(float seconds, std::function<void()> fn) {
+    return eng::App::Current().tweens.DelayedCall(seconds, std::move(fn), /*realTime=*/true);
 }
 
 // Revenue from outside: a NaN, infinite or negative amount is not revenue and is not sent.
@@ -171,8 +186,18 @@ void Advertisements::Initialize(GDPRPanel* gdprPanel, std::shared_ptr<ConfigData
     sdk->InitializeSdk();
 }
 
-void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
-                                      std::shared_ptr<ConfigData> config_data) {
+bool Advertisements::HasNetwork() {
+    return Sdk() != nullptr;
+}
+
+bool Advertisements::NetworkReported() {
+    return State().networkReported;
+}
+
+void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& config_data) {
+    auto& s = State();
+    if (s.servicesStarted) return;  // a network that reports after the boot gave up on it
+    s.servicesStarted = true;
     if (auto* attribution = app().GetService<svc::Attribution>()) {
         svc::AttributionConfig c;
         c.appToken = config_data ? config_data->attributionSdkKey : std::string();
@@ -186,6 +211,12 @@ void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::
     if (auto* ga = app().GetService<svc::GameAnalytics>()) ga->Initialize();
     Analytics::InitializeServices();
     if (TavoCore* core = TavoCore::instance(); core && core->useTavoTracker) EventTracker::Initialize();
+}
+
+void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
+                                      std::shared_ptr<ConfigData> config_data) {
+    State().networkReported = true;
+    StartOutsideServices(config_data);
 
     switch (config.consentDialogState) {
         case svc::ConsentDialogState::DoesNotApply:
@@ -256,11 +287,6 @@ bool Advertisements::IsInterstitialReady() {
     return sdk && sdk->IsInterstitialReady(InterstitialAdUnitId());
 }
 
-eng::Routine Advertisements::DelayedInterstitial(float delay) {
-    co_await eng::RealSeconds(delay);
-    LoadInterstitial();
-}
-
 namespace {
 bool NetworkInterstitialReady() {
     svc::MediationSdk* sdk = Sdk();
@@ -325,8 +351,7 @@ void Advertisements::OnInterstitialLoadedEvent(const svc::AdInfo&) {}
 
 void Advertisements::OnInterstitialFailedEvent(const svc::AdInfo&) {
     RunInterstitialCallback();
-    if (auto* ads = Current(); ads && ads->object().activeInHierarchy())
-        ads->StartRoutine(ads->DelayedInterstitial(3));
+    AfterRealSeconds(kLoadRetrySeconds, &LoadInterstitial);
 }
 
 void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
@@ -393,6 +418,42 @@ void Advertisements::InitializeRewardedAds() {
     LoadRewardedAd();
 }
 
+namespace {
+// End the current request: the reward callback for Reward (once per request, whatever the network
+// repeats), time scale 1, overlay hidden. Needs no component, so it works when the facade is gone.
+void FinishReward(RewardAdResult rewardResult) {
+    auto& s = State();
+    bool open = s.rewardRequestOpen;
+    s.rewardRequestOpen = false;
+    if (rewardResult == RewardAdResult::Reward && open && s.OnRewardAddFinished) s.OnRewardAddFinished();
+    SetTimeScale(1);
+    if (auto* panel = AdPanel()) panel->HidePanel();
+}
+
+// The settle of one close, 1 s of real time later: Reward when the reward arrived, else Skipped.
+void SettleReward(uint64_t serial) {
+    auto& s = State();
+    if (s.settling != serial) return;  // a newer request has ended this settle already
+    s.settling = 0;
+    if (s.isRewardAvailable) {
+        s.lastAdShowTime = Now();
+        FinishReward(RewardAdResult::Reward);
+    } else {
+        FinishReward(RewardAdResult::Skipped);
+    }
+}
+
+// A new request ends the settle of the last close at once, unpaid (its callbacks are gone): left
+// running it would mark the new request skipped and unfreeze time while the new ad shows.
+void EndPendingSettle() {
+    auto& s = State();
+    if (s.settling == 0) return;
+    s.settling = 0;
+    s.settleCall.Kill();
+    FinishReward(RewardAdResult::Skipped);
+}
+}  // namespace
+
 bool Advertisements::ShowRewardedAd() {
     if (!IsRewardedAdReady()) return false;
     auto& s = State();
@@ -400,7 +461,6 @@ bool Advertisements::ShowRewardedAd() {
     s.isRewardAvailable = false;
     s.rewardPhase = AdPhase::Requested;
     s.rewardRequestOpen = true;
-    s.rewardSettling = false;
     Sdk()->ShowRewardedAd(s.RewardedAdUnitId);
     return true;
 }
@@ -413,6 +473,7 @@ void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<
     auto& s = State();
     s.OnOpenRewardAd = nullptr;
     s.OnRewardAddFinished = nullptr;
+    EndPendingSettle();
     if (ShowRewardedAd()) {
         s.OnOpenRewardAd = std::move(onOpenCallback);
         s.OnRewardAddFinished = std::move(onFinishCallback);
@@ -430,16 +491,12 @@ void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<
 void Advertisements::OnRewardedAdLoadedEvent(const svc::AdInfo&) {}
 
 void Advertisements::OnRewardedAdFailedEvent(const svc::AdInfo&) {
-    if (auto* ads = Current(); ads && ads->object().activeInHierarchy())
-        ads->StartRoutine(ads->DelayedReward(3));
+    AfterRealSeconds(kLoadRetrySeconds, &LoadRewardedAd);
 }
 
 void Advertisements::OnRewardedAdFailedToDisplayEvent(const svc::AdInfo&) {
     State().rewardPhase = AdPhase::Idle;
-    if (auto* ads = Current())
-        ads->RewardCallBack(RewardAdResult::Failed);
-    else
-        SetTimeScale(1);
+    FinishReward(RewardAdResult::Failed);
     LoadRewardedAd();
 }
 
@@ -467,13 +524,11 @@ void Advertisements::OnRewardedAdDismissedEvent(const svc::AdInfo&) {
     auto& s = State();
     s.rewardPhase = AdPhase::Idle;
     if (auto* panel = AdPanel()) panel->ShowPanel();
-    Advertisements* ads = Current();
     // One settle per request: a second close notification does not start a second one.
-    if (ads && ads->object().activeInHierarchy() && !s.rewardSettling) {
-        s.rewardSettling = true;
-        ads->StartRoutine(ads->RewardAsync());
-    } else if (!ads) {
-        SetTimeScale(1);
+    if (s.settling == 0) {
+        uint64_t serial = ++s.settleSerial;
+        s.settling = serial;
+        s.settleCall = AfterRealSeconds(kRewardSettleSeconds, [serial] { SettleReward(serial); });
     }
     LoadRewardedAd();
 }
@@ -482,30 +537,8 @@ void Advertisements::OnRewardedAdRevenuePaidEvent(const svc::AdInfo& info) {
     SendRevenue(info, "rewarded");
 }
 
-eng::Routine Advertisements::RewardAsync() {
-    co_await eng::RealSeconds(1);
-    State().rewardSettling = false;
-    if (isRewardAvailable()) {
-        lastAdShowTime() = Now();
-        RewardCallBack(RewardAdResult::Reward);
-    } else {
-        RewardCallBack(RewardAdResult::Skipped);
-    }
-}
-
 void Advertisements::RewardCallBack(RewardAdResult rewardResult) {
-    auto& s = State();
-    // The reward of one request is paid once, whatever the network repeats.
-    bool open = s.rewardRequestOpen;
-    s.rewardRequestOpen = false;
-    if (rewardResult == RewardAdResult::Reward && open && s.OnRewardAddFinished) s.OnRewardAddFinished();
-    SetTimeScale(1);
-    if (auto* panel = AdPanel()) panel->HidePanel();
-}
-
-eng::Routine Advertisements::DelayedReward(float delay) {
-    co_await eng::RealSeconds(delay);
-    LoadRewardedAd();
+    FinishReward(rewardResult);
 }
 
 void Advertisements::ShowNoAdNotice() {

@@ -7,7 +7,9 @@
 //
 // Pacing uses the local wall clock (Clock::LocalSeconds), so moving the device clock back blocks
 // ads until it has caught up. Full-screen network ads freeze game time (timeScale 0) while on
-// screen; retries and the reward settle wait in real time.
+// screen; load retries (3 s) and the reward settle (1 s after a close) wait in real time, as
+// delayed calls of the App, so they run whether or not the facade's object is active. Each settle
+// belongs to the close that started it: a new request ends it.
 
 #include <functional>
 #include <memory>
@@ -74,6 +76,14 @@ public:
     /// Prepare interstitials and the banner (only with stored consent 1) and rewarded ads (always);
     /// starts the pacing clock.
     void InitializeAds();
+    /// Whether an ad-mediation network is installed at all.
+    static bool HasNetwork();
+    /// Whether the network's initialised notification has been handled.
+    static bool NetworkReported();
+    /// Start the services that do not need the network (attribution, game analytics, remote
+    /// settings, the tracker), once: on the network's report, or when the boot gives up on it
+    /// (ads then stay off until the network reports, if it ever does).
+    void StartOutsideServices(const std::shared_ptr<ConfigData>& config_data);
 
     // ---- interstitials and pacing ----
     /// Show an interstitial when the pacing allows and one is available (network, then house ad).
@@ -88,8 +98,6 @@ public:
     static int GetDifferencesBetweenLastAdShownTimeInSecondsFrom(double checkTime);
     static void LoadInterstitial();
     bool IsInterstitialReady();
-    /// Wait `delay` seconds of real time, then load an interstitial.
-    eng::Routine DelayedInterstitial(float delay);
 
     // ---- rewarded ----
     /// Ask for a rewarded ad; `onFinishCallback` runs only when the reward was earned.
@@ -98,11 +106,8 @@ public:
     static bool IsRewardedAdReady();
     static void LoadRewardedAd();
     void InitializeRewardedAds();
-    /// After a close: wait 1 s of real time, then settle Reward (the reward arrived) or Skipped.
-    eng::Routine RewardAsync();
     /// End the current request: run the reward callback for Reward, time scale 1, hide the overlay.
     void RewardCallBack(RewardAdResult rewardResult);
-    eng::Routine DelayedReward(float delay);
 
     // ---- banner ----
     void InitializeBannerAds();

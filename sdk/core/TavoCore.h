@@ -4,6 +4,7 @@
 // the configuration, the country lookup and the review prompt; the boot sequence (Start,
 // Initialize, Loading, consent) is added beside them.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ public:
 
     static constexpr const char* CONFIG_PATH = "Tavo/ConfigData";
     static constexpr const char* LOCATION_PATH = "/data/reverse-geocode-client";
+    /// Setting: the longest the boot waits for each outside service (the ad network's report,
+    /// the remote settings, the tracker's decision, the country lookup) before it goes on
+    /// without it; 15 s when absent. The player's consent answer has no limit.
+    static constexpr const char* BOOT_WAIT_SETTING = "boot.serviceWaitSeconds";
 
     static void Describe(eng::Fields<TavoCore>& f) {
         f("reviewStartLevel", &TavoCore::reviewStartLevel)("reviewLoopCount", &TavoCore::reviewLoopCount)(
@@ -87,8 +92,10 @@ public:
     void Start() override;
     /// Cycle the loading text until CloseLoadingScreen.
     eng::Routine Loading();
-    /// The boot: country, ads and consent, social, services, remote values (3 s of game time at
-    /// most), tracker, loading screen, banner, then scene 1.
+    /// The boot: the country lookup (beside the rest), ads and consent, social, services, remote
+    /// values (3 s of game time at most), tracker, the lookup's end, loading screen, banner, then
+    /// scene 1. Every wait but the player's consent answer is bounded (BOOT_WAIT_SETTING): the
+    /// boot logs an error and goes on, without ads or with the local remote defaults.
     eng::Routine Initialize();
     /// Stop the loading text and hide the loading screen; repeating it is harmless.
     void CloseLoadingScreen();
@@ -98,7 +105,12 @@ public:
 
 private:
     void TakeSiblings();
+    eng::Routine LookUpLocation();
+    bool ConsentPanelShown() const;
+    /// Wait until `done` or `seconds` of real time; log `failure` when it did not come.
+    eng::Routine WaitAtMost(double seconds, std::function<bool()> done, std::string failure);
     eng::RoutineHandle loadingHandle_;
+    bool locationEnded_ = false;
     // ---- end of the boot part ----
 
     void AttachReviewService();

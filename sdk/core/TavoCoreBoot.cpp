@@ -1,5 +1,8 @@
 // TavoCore's boot sequence, loading screen and consent hand-off.
 
+#include <cstdio>
+#include <string>
+
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Platform.h"
@@ -9,6 +12,7 @@
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tracking/EventTracker.h"
+#include "services/RemoteConfigProvider.h"
 
 namespace TavoSdk {
 
@@ -42,27 +46,107 @@ eng::Routine TavoCore::Loading() {
     }
 }
 
-eng::Routine TavoCore::Initialize() {
+namespace {
+
+constexpr double kDefaultBootWaitSeconds = 15;
+
+double BootWaitSeconds(eng::App& app) {
+    double seconds = kDefaultBootWaitSeconds;
+    if (auto* platform = app.GetService<eng::Platform>())
+        seconds = platform->settings.GetDouble(TavoCore::BOOT_WAIT_SETTING, seconds);
+    return seconds > 0 ? seconds : kDefaultBootWaitSeconds;  // also for NaN
+}
+
+std::string SecondsText(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", seconds);
+    return buf;
+}
+
+}  // namespace
+
+eng::Routine TavoCore::LookUpLocation() {
     co_await LoadLocation();
+    locationEnded_ = true;
+}
+
+bool TavoCore::ConsentPanelShown() const {
+    GDPRPanel* panel = gdpr_panel.get();
+    eng::SceneObject* shown = panel ? panel->gdprPanel.get() : nullptr;
+    return shown && shown->activeInHierarchy();
+}
+
+eng::Routine TavoCore::WaitAtMost(double seconds, std::function<bool()> done, std::string failure) {
+    const double start = app().time.unscaledTime;
+    auto wait = eng::Until(
+        [this, start, seconds, &done] { return done() || app().time.unscaledTime - start >= seconds; });
+    co_await wait;
+    if (!done()) app().log.Error("TavoCore: " + failure + " within " + SecondsText(seconds));
+}
+
+eng::Routine TavoCore::Initialize() {
+    const double bound = BootWaitSeconds(app());
+    // The lookup runs beside the rest of the boot: against a silent host it would otherwise hold
+    // every later step back for its whole deadline. The boot waits for it before it ends.
+    locationEnded_ = false;
+    if (!StartRoutine(LookUpLocation())) locationEnded_ = true;
 
     const ConfigData& config = GetConfigData();
     Advertisements::SetIDs(config.mediationSDK_key, config.android_inter_id, config.android_rw_id,
                            config.android_banner_id);
-    if (auto* a = ads.get()) a->Initialize(gdpr_panel.get(), config_data);
+    Advertisements* facade = ads.get();
+    if (facade) facade->Initialize(gdpr_panel.get(), config_data);
 
     auto* platform = eng::Platform::TryCurrent();
     gdpr_consent = platform && platform->prefs.GetInt(Advertisements::GDPR_CONSENT, 0) == 1;
 
-    co_await eng::Until([this] { return gdpr_consent || Advertisements::skipGdpr(); });
+    // Consent: no limit while the consent panel waits for the player; otherwise the network's
+    // report (which settles consent or opens the panel) is waited for up to the bound.
+    const double started = app().time.unscaledTime;
+    auto consent = eng::Until([this, started, bound] {
+        return gdpr_consent || Advertisements::skipGdpr() || !Advertisements::HasNetwork() ||
+               (!ConsentPanelShown() && app().time.unscaledTime - started >= bound);
+    });
+    co_await consent;
     Analytics::SocialInit();
 
-    co_await eng::Until([] { return Analytics::servicesReady(); });
-    const double start = app().time.time;
+    if (!Advertisements::NetworkReported()) {
+        auto reported = eng::Until([this, started, bound] {
+            return Advertisements::NetworkReported() || !Advertisements::HasNetwork() ||
+                   app().time.unscaledTime - started >= bound;
+        });
+        co_await reported;
+        if (!Advertisements::NetworkReported()) {
+            app().log.Error(Advertisements::HasNetwork()
+                                ? "TavoCore: the ad network did not report within " + SecondsText(bound) +
+                                      "; going on without ads"
+                                : std::string("TavoCore: no ad network; going on without ads"));
+            if (facade) facade->StartOutsideServices(config_data);
+        }
+    }
 
-    co_await eng::Until(
-        [this, start] { return Analytics::isRemoteDataReady() || app().time.time - start >= 3.0; });
+    // Without a provider there is nothing to wait for: remote values are the local defaults.
+    if (app().GetService<svc::RemoteConfigProvider>()) {
+        eng::Routine services = WaitAtMost(
+            bound, [] { return Analytics::servicesReady(); },
+            "the remote settings did not come up (going on with the local defaults)");
+        co_await services;
+    }
+    if (Analytics::servicesReady()) {
+        const double start = app().time.time;
+        co_await eng::Until(
+            [this, start] { return Analytics::isRemoteDataReady() || app().time.time - start >= 3.0; });
+    }
 
-    if (useTavoTracker) co_await eng::Until([] { return EventTracker::ConfigApplied(); });
+    if (useTavoTracker) {
+        eng::Routine tracker = WaitAtMost(
+            bound, [] { return EventTracker::ConfigApplied(); },
+            "the event tracker did not decide online/offline");
+        co_await tracker;
+    }
+    eng::Routine location = WaitAtMost(
+        bound, [this] { return locationEnded_; }, "the country lookup did not end");
+    co_await location;
 
     if (!manualLoading) CloseLoadingScreen();
     Advertisements::ShowBanner();

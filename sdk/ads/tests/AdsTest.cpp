@@ -186,6 +186,78 @@ TEST_F(Rewarded, RewardCountsOnlyWhenItArrivesBeforeTheSettleEnds) {
     }
 }
 
+TEST_F(Rewarded, ARequestWithinTheSettleOfTheLastCloseIsPaidOnceAtItsOwnClose) {
+    // Ad A closes unrewarded; B is asked for half a second later, while A's settle still waits.
+    struct Case {
+        const char* name;
+        double rewardAfterDisplay;  // when B's reward arrives, from B's display
+    } cases[] = {{"B's reward before A's settle would end", 0.2}, {"B's reward after it", 0.8}};
+    for (auto c : cases) {
+        granted = 0;
+        Request();
+        Fire(a.mediation.rewarded.displayed);
+        Fire(a.mediation.rewarded.hidden);
+        a.t().RunSeconds(0.5);
+        Request();
+        Fire(a.mediation.rewarded.displayed);
+        a.t().RunSeconds(c.rewardAfterDisplay);
+        Fire(a.mediation.rewarded.receivedReward);
+        a.t().RunSeconds(1.0 - c.rewardAfterDisplay);  // A's settle time has passed
+        EXPECT_EQ(a.app().time.timeScale, 0) << c.name << ": B is still on screen";
+        EXPECT_EQ(granted, 0) << c.name << ": paid before B closed";
+        Fire(a.mediation.rewarded.hidden);
+        a.t().RunSeconds(1.3);
+        EXPECT_EQ(granted, 1) << c.name;
+        EXPECT_FALSE(Overlay()) << c.name;
+        EXPECT_EQ(a.app().time.timeScale, 1) << c.name;
+    }
+}
+
+TEST_F(Rewarded, TheSettleRunsWhileTheFacadeIsInactive) {
+    struct Case {
+        const char* name;
+        double deactivateAfterClose;  // < 0: before the close
+    } cases[] = {{"closed while inactive", -1}, {"deactivated during the settle", 0.5}};
+    eng::SceneObject* core = a.Find("TavoCore");
+    for (auto c : cases) {
+        granted = 0;
+        Request();
+        Fire(a.mediation.rewarded.displayed);
+        Fire(a.mediation.rewarded.receivedReward);
+        if (c.deactivateAfterClose < 0) core->SetActive(false);
+        Fire(a.mediation.rewarded.hidden);
+        if (c.deactivateAfterClose >= 0) {
+            a.t().RunSeconds(c.deactivateAfterClose);
+            core->SetActive(false);
+        }
+        a.t().RunSeconds(1.3);
+        EXPECT_EQ(a.app().time.timeScale, 1) << c.name;
+        EXPECT_EQ(granted, 1) << c.name;
+        core->SetActive(true);
+        EXPECT_FALSE(Overlay()) << c.name;
+    }
+}
+
+TEST_F(Ads, LoadRetriesGoOnWhileTheFacadeIsInactive) {
+    struct Case {
+        const char* name;
+        bool deactivateFirst;  // else right after the failure
+    } cases[] = {{"failed while inactive", true}, {"deactivated while waiting", false}};
+    eng::SceneObject* core = a.Find("TavoCore");
+    for (auto c : cases) {
+        int inter = a.mediation.calls.Count("LoadInterstitial");
+        int rw = a.mediation.calls.Count("LoadRewardedAd");
+        if (c.deactivateFirst) core->SetActive(false);
+        a.mediation.interstitial.loadFailed.Fire(a.mediation.Info(a.Inter()));
+        a.mediation.rewarded.loadFailed.Fire(a.mediation.Info(a.Rw()));
+        core->SetActive(false);
+        a.t().RunSeconds(3.1);
+        EXPECT_EQ(a.mediation.calls.Count("LoadInterstitial"), inter + 1) << c.name;
+        EXPECT_EQ(a.mediation.calls.Count("LoadRewardedAd"), rw + 1) << c.name;
+        core->SetActive(true);
+    }
+}
+
 TEST_F(Rewarded, DisplayFailureHidesTheOverlayAndGrantsNothing) {
     Request();
     Fire(a.mediation.rewarded.receivedReward);  // stray, before anything was shown

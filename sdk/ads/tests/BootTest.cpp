@@ -1,5 +1,6 @@
 // The boot scene end to end against fakes: the waits in their order, the 3 s remote limit, the
-// loading text, consent by the network's dialog state, and the two consent prompts.
+// bound on every service wait, the loading text, consent by the network's dialog state, and the
+// two consent prompts.
 
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
@@ -41,7 +42,7 @@ TEST_F(Boot, WaitsForConsentThenServicesThenRemoteValuesThenTrackerAndEndsInScen
     a.t().Frame();
     EXPECT_EQ(SocialInits(), 1);
 
-    // Services: no limit either.
+    // Services: waited for, up to the boot bound (15 s).
     a.t().RunSeconds(10);
     EXPECT_EQ(a.app().activeSceneIndex(), 0);
     a.fakes->remote.ReleaseDependencyCheck();
@@ -154,6 +155,124 @@ TEST_F(Boot, ShippedAuthoringValues) {
     EXPECT_EQ(a.core().reviewLoopCount, 10);
     EXPECT_TRUE(a.core().gdpr_panel && a.core().on_ad_panel && a.core().ads);
     EXPECT_TRUE(a.Find("TavoCore")->IsDontDestroyOnLoad());
+}
+
+// ---------------------------------------------------------------- bounded waits
+
+TEST(BootApps, EveryServiceWaitIsBoundedAndTheGameGoesOnWithoutTheService) {
+    using svc::DependencyStatus;
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        int storedConsent;  // -1: absent
+        bool network;       // an ad network is installed...
+        bool reports;       // ...and reports (consent does not apply)
+        bool remoteProvider;
+        DependencyStatus dependencies;
+        double stillBooting, inGame;  // seconds after the boot starts; stillBooting 0: not checked
+        const char* error;
+    } rows[] = {
+        {"no ad network",
+         {},
+         -1,
+         false,
+         false,
+         true,
+         DependencyStatus::Available,
+         0,
+         1,
+         "TavoCore: no ad network; going on without ads"},
+        {"network never reports",
+         {},
+         -1,
+         true,
+         false,
+         true,
+         DependencyStatus::Available,
+         14.5,
+         15.5,
+         "TavoCore: the ad network did not report within 15 s; going on without ads"},
+        {"network never reports, consent stored",
+         {},
+         1,
+         true,
+         false,
+         true,
+         DependencyStatus::Available,
+         14.5,
+         15.5,
+         "TavoCore: the ad network did not report within 15 s; going on without ads"},
+        {"bound from the settings",
+         {"boot.serviceWaitSeconds=4"},
+         -1,
+         true,
+         false,
+         true,
+         DependencyStatus::Available,
+         3.5,
+         4.5,
+         "TavoCore: the ad network did not report within 4 s; going on without ads"},
+        {"no remote-config provider",
+         {},
+         -1,
+         true,
+         true,
+         false,
+         DependencyStatus::Available,
+         0,
+         1,
+         "Analytics: no remote-config provider; remote settings stay on their defaults."},
+        {"remote dependencies fail",
+         {},
+         -1,
+         true,
+         true,
+         true,
+         DependencyStatus::Failed,
+         14.5,
+         15.5,
+         "TavoCore: the remote settings did not come up (going on with the local defaults) within 15 s"},
+    };
+    for (const Row& r : rows) {
+        adstest::AdsApp b(r.settings);
+        if (!r.network) b.app().RemoveService<svc::MediationSdk>();
+        if (!r.remoteProvider) b.app().RemoveService<svc::RemoteConfigProvider>();
+        b.fakes->remote.dependencyStatus = r.dependencies;
+        if (r.storedConsent >= 0) b.prefs().SetInt("kestrel_consent", r.storedConsent);
+        // Frames of game time, each waiting out the remote-config worker it may have started, so
+        // that the services' readiness does not depend on how busy the machine is.
+        auto run = [&b](double seconds) {
+            const double end = b.app().time.unscaledTime + seconds;
+            while (b.app().time.unscaledTime < end) {
+                b.t().Frame();
+                b.fakes->remote.JoinDependencyCheck();
+            }
+        };
+        b.Boot();
+        if (r.reports) b.mediation.FireInitialized(ConsentDialogState::DoesNotApply);
+        if (r.stillBooting > 0) {
+            run(r.stillBooting);
+            EXPECT_EQ(b.app().activeSceneIndex(), 0) << r.name;
+        }
+        run(r.inGame - r.stillBooting);
+        EXPECT_EQ(b.app().activeSceneIndex(), 1) << r.name;
+        EXPECT_TRUE(b.app().log.Contains(r.error)) << r.name << "\n" << b.s.LogText();
+        EXPECT_TRUE(b.t().RunUntil([&] { return !b.Active("TavoCore/LoadingCanvas/LoadingScreen"); }, 10))
+            << r.name;
+        // The local defaults stand in for remote values.
+        EXPECT_EQ(TavoSdk::Analytics::GetRemoteIntValue("watchandget_interval", 99), 4) << r.name;
+        if (!r.reports) {
+            // No network ad comes up, and asking for one costs nothing but the notice.
+            int granted = 0;
+            b.mediation.rewardedReady = b.mediation.interstitialReady = true;
+            Advertisements::Reward([&] { ++granted; });
+            EXPECT_FALSE(Advertisements::ShowInterstitial()) << r.name;
+            EXPECT_EQ(b.mediation.calls.Count("ShowRewardedAd") + b.mediation.calls.Count("ShowInterstitial"),
+                      0)
+                << r.name;
+            EXPECT_EQ(granted, 0) << r.name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- consent by dialog state
