@@ -51,10 +51,10 @@ namespace {
 constexpr double kDefaultBootWaitSeconds = 15;
 
 double BootWaitSeconds(eng::App& app) {
-    double seconds = kDefaultBootWaitSeconds;
-    if (auto* platform = app.GetService<eng::Platform>())
-        seconds = platform->settings.GetDouble(TavoCore::BOOT_WAIT_SETTING, seconds);
-    return seconds > 0 ? seconds : kDefaultBootWaitSeconds;  // also for NaN
+    auto* platform = app.GetService<eng::Platform>();
+    if (!platform) return kDefaultBootWaitSeconds;
+    return platform->settings.GetSeconds(TavoCore::BOOT_WAIT_SETTING, kDefaultBootWaitSeconds,
+                                         eng::SecondsRange{0.5, 600});
 }
 
 std::string SecondsText(double seconds) {
