@@ -18,7 +18,7 @@ namespace {
 using eng::Vec3;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kTexels = 8;             // texels per band and per lane: soft, not blurred, band edges
+using strap::kTexels;                  // per band and per lane: soft, not blurred, band edges
 constexpr float kHemShade = 0.78f;     // the stitched edges of a flat strap are a little darker
 constexpr float kDrapeMargin = 0.03f;  // how near a body's bounding sphere must come to count
 constexpr int kCoarseSteps = 8;        // curve steps for finding the bodies near it

@@ -14,7 +14,6 @@ using eng::Vec2;
 using eng::Vec3;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kTexels = 8;            // texels per band and per lane (the texture BeltStrap draws)
 constexpr int kTubeSides = 12;        // steps round a tube
 constexpr int kArcSteps = 6;          // steps round each rounded edge of a RoundedBox strap
 constexpr int kLinkSteps = 8;         // cross-sections per link or bead

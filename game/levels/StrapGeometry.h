@@ -68,6 +68,10 @@ struct Curve {
     eng::Vec3 Slope(float u) const;
 };
 
+/// Texels per colour band and per lane in the pattern texture BeltStrap draws; the mesh keeps a
+/// flat strap's across coordinate half a texel inside its edges.
+inline constexpr int kTexels = 8;
+
 /// Steps of u in the arc-length table.
 inline constexpr int kArcTable = 48;
 
