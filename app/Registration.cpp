@@ -8,7 +8,6 @@
 #include "game/GameRegistration.h"
 #include "sdk/ads/Registration.h"
 #include "sdk/core/Registration.h"
-#include "game/levels/LevelComponents.h"
 
 namespace app {
 
@@ -20,7 +19,6 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     RegisterSdkComponents(r);
     RegisterAdsComponents(r);
     RegisterGameComponents(r);
-    RegisterLevelComponents(r);
 }
 
 }  // namespace app

@@ -4,5 +4,5 @@ namespace eng {
 class ComponentRegistry;
 }
 
-/// Every component type of the game.
+/// Every component type of the game, folder by folder (core, levels, map, ui).
 void RegisterGameComponents(eng::ComponentRegistry& registry);

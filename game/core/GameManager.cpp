@@ -10,10 +10,6 @@
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
 
-void Level::Start() {
-    if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::play;
-}
-
 void GameManager::Start() {
     StartRoutine(StartUp());
 }

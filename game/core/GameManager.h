@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/core/GameState.h"
-#include "game/core/Level.h"
 #include "game/core/LevelList.h"
 #include "game/core/Singleton.h"
+#include "game/levels/Level.h"
 #include "sdk/analytics/RemoteManager.h"
 
 class DataManager;

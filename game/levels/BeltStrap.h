@@ -20,6 +20,9 @@
 // `twist` winds its colours into stripes round it that turn `twist` degrees for every quarter of
 // its diameter along it (a candy cane; a "Capsule" tube shades them into rope strands). A flat
 // strap with `twist` becomes links, each turned `twist` degrees from the one before (a chain).
+//
+// The geometry itself is strap::Build (StrapGeometry.h); this component gathers its inputs from
+// the scene, skips the rebuild while they hold still, and draws the pattern's texture.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/levels/StrapGeometry.h"
 
 class BeltStrap final : public eng::Component {
 public:
@@ -62,45 +66,27 @@ public:
     /// The same for ends at `a` and `b`.
     eng::Vec3 PointAt(eng::Vec3 a, eng::Vec3 b, float u) const;
 
-    /// One cross-section of the last mesh built, world space: centre, unit tangent (towards the
-    /// tip), side (across the width) and normal (out of a flat strap's face).
-    struct Ring {
-        eng::Vec3 centre, tangent, side, normal;
-    };
+    /// One cross-section of the last mesh built, world space (see strap::Ring).
+    using Ring = strap::Ring;
     const std::vector<Ring>& rings() const { return rings_; }
     /// The renderer drawing the strap (none before the first enable).
     eng::MeshRenderer* strapRenderer() const { return renderer_.get(); }
     /// Rebuild now from the current ends (LateUpdate does this when they moved).
     void Rebuild();
 
-    /// A shape a strap bends round, world space: a capsule or sphere (segment a-b, radius) or a
-    /// box (its transform, centre a and half size in its own space, and its scale); with a
-    /// bounding sphere (centre, bound). Gathered once a frame for all straps.
-    struct Obstacle {
-        enum Kind { Round, Box } kind = Round;
-        eng::Vec3 a, b, half, scale, centre;
-        float radius = 0, bound = 0;
-        eng::Mat4 toWorld, toBody;
-    };
+    /// A shape a strap bends round (see strap::Obstacle). Gathered once a frame for all straps.
+    using Obstacle = strap::Obstacle;
 
 private:
-    enum class Shape { Flat, Rounded, Tube, Beads };
+    using Shape = strap::Shape;
     // The box of an end's own mesh (reel housing, tongue): the strap is drawn outside it.
-    struct Housing {
-        bool on = false;
-        eng::Mat4 toLocal;
-        eng::Vec3 centre, half;
-        bool Contains(eng::Vec3 p) const;
-    };
-    static Housing HousingOf(const eng::SceneObject& o, const eng::Mat4& toWorld);
+    static strap::Housing HousingOf(const eng::SceneObject& o, const eng::Mat4& toWorld);
     // An end as the last Gather found it.
     struct End {
         bool on = false;
         eng::Mat4 toWorld;
-        Housing housing;
+        strap::Housing housing;
     };
-    static bool PushOut(eng::Vec3& p, const Obstacle& o, float clear, eng::Vec3 away, eng::Vec3 along,
-                        eng::Vec3& surface);
     void Gather(bool fresh);
     void Build();  // from the last Gather
     const std::vector<Obstacle>& DrapeShapes(bool fresh) const;

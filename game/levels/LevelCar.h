@@ -9,9 +9,9 @@
 #include "engine/core/Fields.h"
 #include "engine/render/CameraNoise.h"
 #include "engine/routine/Routine.h"
-#include "game/core/Level.h"
 #include "game/levels/Belt.h"
 #include "game/levels/GoAnimation.h"
+#include "game/levels/Level.h"
 #include "game/levels/Ragdoll.h"
 #include "game/ui/InGamePanel.h"
 

@@ -16,8 +16,8 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
-#include "game/core/Level.h"
 #include "game/core/MenuManager.h"
+#include "game/levels/Level.h"
 #include "game/ui/InGamePanel.h"
 
 namespace leveltest {

@@ -1,4 +1,4 @@
-#include "game/levels/LevelComponents.h"
+#include "game/levels/Registration.h"
 
 #include "engine/core/Registry.h"
 #include "game/levels/Belt.h"
@@ -9,11 +9,13 @@
 #include "game/levels/CameraRig.h"
 #include "game/levels/GameOver.h"
 #include "game/levels/GoAnimation.h"
+#include "game/levels/Level.h"
 #include "game/levels/LevelCar.h"
+#include "game/levels/ParticleManager.h"
 #include "game/levels/Ragdoll.h"
-#include "game/ui/EndGamePanel.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
+    r.Add<Level>("Level");
     r.Add<LevelCar>("LevelCar");
     r.Add<Belt>("Belt");
     r.Add<Belt_Car>("Belt_Car");
@@ -24,5 +26,5 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<GoAnimation>("GoAnimation");
     r.Add<BeltStrap>("BeltStrap");
     r.Add<CameraRig>("CameraRig");
-    if (!r.Find("EndGamePanel")) r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<ParticleManager>("ParticleManager");
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Registration of the level components (levels, belts, buckles, crash detection, drawing aids).
+// Registration of the level components (levels, belts, buckles, crash detection, drawing aids,
+// particles).
 namespace eng {
 class ComponentRegistry;
 }

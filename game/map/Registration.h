@@ -1,0 +1,6 @@
+#pragma once
+// Registration of the level map.
+namespace eng {
+class ComponentRegistry;
+}
+void RegisterMapComponents(eng::ComponentRegistry& registry);
