@@ -117,12 +117,21 @@ void App::Destroy(SceneObject* obj) {
     destroyQueue_.emplace_back(obj);
 }
 
+bool App::Doomed(const SceneObject& obj) const {
+    // Nothing queued (the usual frame): no walk up the tree.
+    if (destroyQueue_.empty()) return obj.destroyRequested_;
+    for (const Transform* t = &obj.transform(); t; t = t->parent())
+        if (t->object().destroyRequested_) return true;
+    return false;
+}
+
 void App::Destroy(Component* comp) {
     if (!comp || !comp->IsAlive() || comp->destroyed_) return;
     if (dynamic_cast<Transform*>(comp)) {
         LogError("Destroy: a Transform cannot be removed; destroy its object instead");
         return;
     }
+    comp->destroyQueued_ = true;
     componentDestroyQueue_.emplace_back(comp);
 }
 
@@ -441,7 +450,7 @@ void App::ResolvePending(std::vector<PendingRef>& pending) {
 }
 
 void App::RunAwakeTree(SceneObject& root) {
-    if (!root.IsAlive()) return;
+    if (!root.IsAlive() || Doomed(root)) return;
     Ref<SceneObject> keep(root);
     if (root.activeInHierarchy_) root.ActivateComponents();
     if (!keep) return;
@@ -600,7 +609,7 @@ void App::DeliverHooks() {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (!c || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+            if (!c || !c->awoken_ || !c->isActiveAndEnabled() || Doomed(*c)) continue;
             if (isFocus)
                 c->OnApplicationFocus(value);
             else
@@ -628,7 +637,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->FixedUpdate();
         }
     }
 
@@ -636,7 +645,8 @@ void App::RunFrame(double realDelta) {
     auto starting = std::move(pendingStart_);
     pendingStart_.clear();
     for (Component* c : starting) {
-        if (!c || c->destroyed_ || c->started_) continue;
+        // What is queued for destruction never starts: it goes at the end of this frame.
+        if (!c || c->destroyed_ || c->started_ || Doomed(*c)) continue;
         if (c->awoken_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->Start();
@@ -648,7 +658,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->Update();
         }
     }
     routines.Tick();
@@ -657,7 +667,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->LateUpdate();
         }
     }
     for (auto& s : systems_) s->Render();

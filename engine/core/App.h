@@ -186,6 +186,10 @@ private:
     void Register(Component& c);
     void Unregister(Component& c);
 
+    /// Whether `obj` or one of its parents is queued for destruction: such objects run no
+    /// lifecycle step (Awake, OnEnable, Start, updates, hooks) before they go.
+    bool Doomed(const SceneObject& obj) const;
+    bool Doomed(const Component& c) const { return c.destroyQueued_ || Doomed(*c.owner_); }
     static bool Usable(const Component& c, bool includeInactive) {
         return !c.destroyed_ && (includeInactive || c.owner_->activeInHierarchy());
     }

@@ -41,16 +41,35 @@ eng::Routine GameManager::StartUp() {
         map->Init();
         while (!map->isReady) co_await eng::NextFrame();
     }
-    if (remote && remote->remote_overworld_on_off) {
-        if (menu) menu->OpenPanel<OverworldPanel>();
-    } else {
-        LoadLevel(data ? data->GetLevel() : 1);
-    }
+    ShowFirstScreen();
+    startUpDone_ = true;
     co_await eng::Seconds(0.1);
     CloseLoadingScreen();
 }
 
+void GameManager::ShowFirstScreen() {
+    TavoSdk::RemoteManager* remote = TavoSdk::RemoteManager::Instance();
+    if (remote && remote->remote_overworld_on_off) {
+        if (MenuManager* menu = MenuManager::Instance()) menu->OpenPanel<OverworldPanel>();
+    } else {
+        DataManager* data = DataManager::Instance();
+        LoadLevel(data ? data->GetLevel() : 1);
+    }
+}
+
+void GameManager::AdoptSceneCopy(GameManager& copy) {
+    environements = copy.environements;
+    // Before the end of start-up its last step shows the first screen anyway.
+    if (startUpDone_) showAfterReload_ = true;
+}
+
 void GameManager::Update() {
+    if (showAfterReload_) {
+        // The new scene has had its Awake and Start by now: its panels can be driven.
+        showAfterReload_ = false;
+        if (MenuManager* menu = MenuManager::Instance()) menu->CloseAllPanels();
+        ShowFirstScreen();
+    }
     eng::Input* input = app().GetSystem<eng::Input>();
     if (!input) return;
     if (input->GetKeyDown("W")) Win();

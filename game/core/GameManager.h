@@ -35,6 +35,10 @@ public:
     void Win();
     void GameOver();
 
+    /// The game scene was loaded again: take its scenery and, once start-up is over, show the
+    /// first screen again on the next frame (start-up itself never runs twice).
+    void AdoptSceneCopy(GameManager& copy);
+
     /// The list in use (RemoteManager may replace it with a reordered copy at start-up).
     const LevelList* levels() const { return levelList.get(); }
     // The remote level order: a reordered copy of the authored list.
@@ -43,8 +47,12 @@ public:
 
 private:
     eng::Routine StartUp();
+    /// The level map, or the stored level, under freshly closed panels.
+    void ShowFirstScreen();
     void OpenEndPanel(bool won);
     void CloseLoadingScreen();
     std::shared_ptr<LevelList> authored_;  // the list as authored, before any remote order
     bool warnedShortList_ = false;
+    bool startUpDone_ = false;
+    bool showAfterReload_ = false;
 };

@@ -41,15 +41,26 @@ public:
         co_await eng::Seconds(0.1);
     }
 
+    /// A second copy destroys its own object here, before anything else of it runs (the engine
+    /// runs no hook of an object queued for destruction). The live manager may first take over
+    /// what the copy's scene gave it (AdoptSceneCopy), so a reloaded scene keeps working.
     void Awake() override {
         auto& slot = app().template Service<Slot>();
         if (!slot.instance) {
             slot.instance = eng::Ref<T>(app().template FindFirstObjectOfType<T>());
         } else if (slot.instance.get() != static_cast<Component*>(this)) {
             app().Destroy(&object());
+            slot.instance->AdoptSceneCopy(static_cast<T&>(*this));
         }
         app().DontDestroyOnLoad(object());
     }
+
+    /// False for a second copy (its object is on its way out); derived creation hooks stop then.
+    bool IsInstance() const { return Instance() == static_cast<const Component*>(this); }
+
+    /// Called on the live manager with a copy that is being discarded; managers that hold
+    /// references into the scene take the copy's (the scene they pointed into is gone).
+    void AdoptSceneCopy(T& copy) { (void)copy; }
 
 private:
     struct Slot {

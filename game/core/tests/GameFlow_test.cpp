@@ -165,6 +165,41 @@ TEST_F(GameFlowTest, WithTheMapSwitchOnStartUpOpensTheMapAndLoadsNoLevel) {
     EXPECT_FALSE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
 }
 
+// The game scene loaded a second time brings a second copy of every manager: the copies go before
+// any of their code runs, start-up is not run again, and the live managers carry on with the new
+// scene's panels and scenery.
+TEST_F(GameFlowTest, LoadingTheGameSceneAgainKeepsTheLiveManagersAndRunsNoSecondStartUp) {
+    Launch l(data);
+    l.Start();
+    l.data().SetLevel(3);
+    const int opens = l.data().GetOpenCount();
+    GameManager* gm = l.gm;
+    DataManager* dm = DataManager::Instance();
+    MenuManager* mm = MenuManager::Instance();
+    auto* oldPanel = mm->GetPanel<InGamePanel>();
+    ASSERT_NE(oldPanel, nullptr);
+    eng::Ref<InGamePanel> oldPanelRef(oldPanel);
+
+    l.t->LoadScene(1);
+    l.t.Frame();
+    l.t.RunSeconds(0.5);
+    EXPECT_EQ(GameManager::Instance(), gm);
+    EXPECT_EQ(DataManager::Instance(), dm);
+    EXPECT_EQ(MenuManager::Instance(), mm);
+    EXPECT_EQ(l.t->FindObjectsOfType<GameManager>().size(), 1u);
+    EXPECT_EQ(l.data().GetOpenCount(), opens) << "the player data was read a second time";
+    EXPECT_EQ(l.t->log.Count("<color=white>[GameManager]</color> ---> Status : ready"), 1);
+    EXPECT_EQ(l.t->log.Count("<color=white>[MenuManager]</color> ---> Status : ready"), 1);
+    EXPECT_FALSE(oldPanelRef);
+    for (auto& p : mm->panels) EXPECT_TRUE(p) << "a panel of the old scene is still listed";
+    auto* panel = mm->GetPanel<InGamePanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->object().activeSelf());
+    EXPECT_EQ(panel->inGameText->text, "关卡03");
+    EXPECT_EQ(l.Loaded(), "Level03");
+    for (auto& e : gm->environements) EXPECT_TRUE(e);
+}
+
 TEST(InGamePanelTitle, LevelNumbersHaveAtLeastTwoDigits) {
     const std::pair<int, const char*> cases[] = {
         {1, "关卡01"}, {9, "关卡09"}, {12, "关卡12"}, {100, "关卡100"}, {123, "关卡123"}};
