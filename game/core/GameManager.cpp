@@ -1,5 +1,7 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
@@ -113,14 +115,52 @@ void GameManager::LoadLevel(int level) {
         if (data) data->SetRandomCurrentLevel(r);
         tmpl = &list->all[static_cast<size_t>(r)];
     }
-    if (!tmpl || !*tmpl) {
-        app().log.Error("GameManager: level template missing");
+    if (!BuildLevel(tmpl)) {
+        MoveOnFromBrokenLevel(stored, n);
         return;
+    }
+    brokenInARow_ = 0;
+    if (MenuManager* menu = MenuManager::Instance()) menu->SwitchPanel<InGamePanel>();
+}
+
+bool GameManager::BuildLevel(const eng::Asset<eng::Template>* tmpl) {
+    if (!tmpl || !*tmpl) {
+        app().log.Error("GameManager: level template \"" + (tmpl ? tmpl->path() : std::string()) +
+                        "\" missing");
+        return false;
     }
     eng::SceneObject* obj = app().Instantiate(*tmpl->get());
     if (obj) currentLevel = eng::Ref<Level>(obj->GetComponentInChildren<Level>(true));
-    if (!currentLevel) app().log.Error("GameManager: the level template has no Level component");
-    if (MenuManager* menu = MenuManager::Instance()) menu->SwitchPanel<InGamePanel>();
+    if (currentLevel) return true;
+    // Half a level is no level: nothing of it may stay on screen for the player (or the bot).
+    if (obj) app().Destroy(obj);
+    app().log.Error("GameManager: level template \"" + tmpl->path() + "\" has no Level component");
+    return false;
+}
+
+void GameManager::MoveOnFromBrokenLevel(int stored, int count) {
+    if (++brokenInARow_ >= count) {
+        // Not one template of the list builds: show the end panel (Skip, then Retry), never a frozen
+        // screen.
+        brokenInARow_ = 0;
+        app().log.Error("GameManager: no level of the list can be built");
+        gameState = GameState::pause;
+        OpenEndPanel(false);
+        return;
+    }
+    DataManager* data = DataManager::Instance();
+    app().log.Error("GameManager: level " + std::to_string(stored) + " cannot be built; moving on");
+    if (stored <= count) {
+        if (data) data->SetLevel(stored + 1);
+        LoadLevel(stored + 1);
+        return;
+    }
+    // A drawn level: the next template of the draw range (never index 0, which the save reads as
+    // "none drawn").
+    const int r = data ? data->GetRandomCurrentLevel() : 0;
+    const int first = count >= 5 ? 4 : 1;
+    if (data) data->SetRandomCurrentLevel(r + 1 < count ? r + 1 : std::min(first, count - 1));
+    LoadLevel(stored);
 }
 
 void GameManager::Win() {

@@ -49,10 +49,17 @@ private:
     eng::Routine StartUp();
     /// The level map, or the stored level, under freshly closed panels.
     void ShowFirstScreen();
+    /// Instantiate `tmpl` as currentLevel; false (logged, nothing left in the scene) when it does
+    /// not build into a level.
+    bool BuildLevel(const eng::Asset<eng::Template>* tmpl);
+    /// A level that cannot be built is passed over: the next level of the list loads, and when none
+    /// of them builds the end panel shows.
+    void MoveOnFromBrokenLevel(int stored, int count);
     void OpenEndPanel(bool won);
     void CloseLoadingScreen();
     std::shared_ptr<LevelList> authored_;  // the list as authored, before any remote order
     bool warnedShortList_ = false;
     bool startUpDone_ = false;
     bool showAfterReload_ = false;
+    int brokenInARow_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "sdk/core/TavoCore.h"
@@ -39,14 +40,17 @@ struct Launch {
         t.RunSeconds(0.2);
     }
     /// A level list of `n` templates named L0..L(n-1), so the loaded template can be told apart.
-    void UseNamedLevels(int n) {
+    /// Templates listed in `broken` carry their Level component with a type that is not a name (a
+    /// fuzzed input), so they build into no level.
+    void UseNamedLevels(int n, std::set<int> broken = {}) {
         auto list = std::make_shared<LevelList>();
         for (int i = 0; i < n; ++i) {
             auto tmpl = std::make_shared<eng::Template>();
             char name[16];
             std::snprintf(name, sizeof name, "L%d", i);
             tmpl->path = name;
-            tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
+            tmpl->json = eng::Json::parse(broken.count(i) ? R"({"components": [{"type": 5}]})"
+                                                          : R"({"components": [{"type": "Level"}]})");
             tmpl->json["name"] = tmpl->path;
             list->all.emplace_back(tmpl->path, tmpl);
         }
@@ -198,6 +202,46 @@ TEST_F(GameFlowTest, LoadingTheGameSceneAgainKeepsTheLiveManagersAndRunsNoSecond
     EXPECT_EQ(panel->inGameText->text, "关卡03");
     EXPECT_EQ(l.Loaded(), "Level03");
     for (auto& e : gm->environements) EXPECT_TRUE(e);
+}
+
+// A level template that does not build into a level is reported and passed over: nothing of it stays
+// in the scene and the next level of the list loads, in the authored list and among the drawn ones.
+TEST_F(GameFlowTest, ALevelThatCannotBeBuiltIsReportedAndTheListMovesOn) {
+    Launch l(data);
+    l.Start(10);
+    l.UseNamedLevels(10, {2, 3, 7});
+    l.data().SetLevel(3);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L4");
+    EXPECT_EQ(l.data().GetLevel(), 5);
+    EXPECT_EQ(l.t->Find("L2"), nullptr) << "half a level was left in the scene";
+    EXPECT_EQ(l.t->Find("L3"), nullptr);
+    EXPECT_EQ(l.t->log.Count("GameManager: level template \"L2\" has no Level component"), 1);
+    EXPECT_EQ(l.t->log.Count("GameManager: level 3 cannot be built; moving on"), 1);
+    EXPECT_TRUE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+
+    l.data().SetLevel(11);
+    l.data().SetRandomCurrentLevel(7);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L8");
+    EXPECT_EQ(l.data().GetRandomCurrentLevel(), 8);
+    EXPECT_EQ(l.data().GetLevel(), 11);
+}
+
+TEST_F(GameFlowTest, WhenNoLevelBuildsTheEndPanelOffersSkip) {
+    Launch l(data);
+    l.Start(5);
+    l.UseNamedLevels(5, {0, 1, 2, 3, 4});
+    l.data().SetLevel(1);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "none");
+    EXPECT_EQ(l.t->log.Count("GameManager: no level of the list can be built"), 1);
+    EXPECT_EQ(l.gm->gameState, GameState::pause);
+    auto* end = MenuManager::Instance()->GetPanel<EndGamePanel>();
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->object().activeSelf());
+    EXPECT_TRUE(end->skipLevelButton->activeSelf());
+    EXPECT_FALSE(end->nextButton->activeSelf());
 }
 
 TEST(InGamePanelTitle, LevelNumbersHaveAtLeastTwoDigits) {
