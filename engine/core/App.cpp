@@ -118,9 +118,7 @@ void App::Destroy(SceneObject* obj) {
     destroyQueue_.emplace_back(obj);
 }
 
-bool App::Doomed(const SceneObject& obj) const {
-    // Nothing queued (the usual frame): no walk up the tree.
-    if (destroyQueue_.empty()) return obj.destroyRequested_;
+bool App::InDoomedSubtree(const SceneObject& obj) const {
     for (const Transform* t = &obj.transform(); t; t = t->parent())
         if (t->object().destroyRequested_) return true;
     return false;

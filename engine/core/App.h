@@ -192,8 +192,12 @@ private:
 
     /// Whether `obj` or one of its parents is queued for destruction: such objects run no
     /// lifecycle step (Awake, OnEnable, Start, updates, hooks) before they go.
-    bool Doomed(const SceneObject& obj) const;
+    bool Doomed(const SceneObject& obj) const {
+        // Nothing queued (the usual frame): no walk up the tree. Inline: every update pass asks.
+        return destroyQueue_.empty() ? obj.destroyRequested_ : InDoomedSubtree(obj);
+    }
     bool Doomed(const Component& c) const { return c.destroyQueued_ || Doomed(*c.owner_); }
+    bool InDoomedSubtree(const SceneObject& obj) const;
     static bool Usable(const Component& c, bool includeInactive) {
         return !c.destroyed_ && (includeInactive || c.owner_->activeInHierarchy());
     }
