@@ -63,8 +63,8 @@ int Run(const app::Options& o) {
             std::make_unique<bot::LevelBot>(game, bot::LoadBotConfig(game), bot::LoadSolutions(game)));
         bot.levelsToPlay = o.levels;
         bot.onResult = [&game, &bot](const bot::BotResult& r) {
-            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(),
-                        r.won ? "won" : "lost");
+            const std::string outcome = r.gaveUp ? "gave up (" + r.why + ")" : r.won ? "won" : "lost";
+            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(), outcome.c_str());
             std::fflush(stdout);
             if (bot.done()) game.Quit();
         };
@@ -108,7 +108,9 @@ int Run(const app::Options& o) {
             return 1;
         }
     }
-    return input.scriptFailed() ? 1 : 0;
+    // A bot that gave up on a level did not play what was asked of it.
+    const auto* levelBot = game.GetSystem<bot::LevelBot>();
+    return input.scriptFailed() || (levelBot && levelBot->stuck()) ? 1 : 0;
 }
 
 }  // namespace

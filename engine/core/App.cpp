@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/core/Event.h"
@@ -117,12 +118,19 @@ void App::Destroy(SceneObject* obj) {
     destroyQueue_.emplace_back(obj);
 }
 
+bool App::InDoomedSubtree(const SceneObject& obj) const {
+    for (const Transform* t = &obj.transform(); t; t = t->parent())
+        if (t->object().destroyRequested_) return true;
+    return false;
+}
+
 void App::Destroy(Component* comp) {
     if (!comp || !comp->IsAlive() || comp->destroyed_) return;
     if (dynamic_cast<Transform*>(comp)) {
         LogError("Destroy: a Transform cannot be removed; destroy its object instead");
         return;
     }
+    comp->destroyQueued_ = true;
     componentDestroyQueue_.emplace_back(comp);
 }
 
@@ -264,57 +272,94 @@ std::shared_ptr<Json> LoadDataAssetJson(App& app, const std::string& path) {
 
 namespace {
 
+// ---- authoring node reads: every member is type-checked, nothing here throws ----
+
+/// Member `key` of `node` when it is a string; `fallback` when absent, not a string, or `node` is
+/// not an object.
+std::string StringMember(const Json& node, const char* key, const std::string& fallback = "") {
+    if (!node.is_object()) return fallback;
+    auto it = node.find(key);
+    return it != node.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool BoolMember(const Json& node, const char* key, bool fallback) {
+    if (!node.is_object()) return fallback;
+    auto it = node.find(key);
+    return it != node.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+/// Member `key` when present and an array, else nullptr.
+const Json* ArrayMember(const Json& node, const char* key) {
+    if (!node.is_object()) return nullptr;
+    auto it = node.find(key);
+    return it != node.end() && it->is_array() ? &*it : nullptr;
+}
+
 // Nested template overrides: scalars replace, "transform"/"rect" merge per key, components merge
 // with the base component of the same type (the k-th override of a type with the k-th base
-// component of that type), children merge by name ("remove": true drops one).
+// component of that type), children merge by name ("remove": true drops one). Entries of the
+// wrong kind are carried over as they are; building them logs and skips them.
+void MergeComponents(Json& list, const Json& overrides) {
+    std::map<std::string, int> seen;
+    for (const Json& oc : overrides) {
+        Json* match = nullptr;
+        if (oc.is_object()) {
+            std::string type = StringMember(oc, "type");
+            int nth = seen[type]++;
+            int count = 0;
+            for (Json& bc : list)
+                if (bc.is_object() && StringMember(bc, "type") == type && count++ == nth) {
+                    match = &bc;
+                    break;
+                }
+        }
+        if (match) {
+            for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
+        } else {
+            list.push_back(oc);
+        }
+    }
+}
+
+void MergeNode(Json& base, const Json& over);
+
+void MergeChildren(Json& list, const Json& overrides) {
+    for (const Json& oc : overrides) {
+        std::string nm = StringMember(oc, "name");
+        Json* match = nullptr;
+        if (!nm.empty() && !oc.contains("template"))
+            for (Json& bc : list)
+                if (StringMember(bc, "name") == nm) {
+                    match = &bc;
+                    break;
+                }
+        if (match && BoolMember(oc, "remove", false)) {
+            Json kept = Json::array();
+            for (Json& bc : list)
+                if (&bc != match) kept.push_back(bc);
+            list = std::move(kept);
+        } else if (match) {
+            MergeNode(*match, oc);
+        } else {
+            list.push_back(oc);
+        }
+    }
+}
+
 void MergeNode(Json& base, const Json& over) {
+    if (!base.is_object() || !over.is_object()) return;
     for (auto it = over.begin(); it != over.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
         if (k == "template") continue;
         if ((k == "transform" || k == "rect") && v.is_object() && base.contains(k) && base[k].is_object()) {
             for (auto f = v.begin(); f != v.end(); ++f) base[k][f.key()] = f.value();
-        } else if (k == "components" && v.is_array()) {
+        } else if ((k == "components" || k == "children") && v.is_array()) {
             if (!base.contains(k) || !base[k].is_array()) base[k] = Json::array();
-            std::map<std::string, int> seen;
-            for (const Json& oc : v) {
-                std::string type = oc.value("type", "");
-                int nth = seen[type]++;
-                Json* match = nullptr;
-                int count = 0;
-                for (Json& bc : base[k])
-                    if (bc.value("type", "") == type && count++ == nth) {
-                        match = &bc;
-                        break;
-                    }
-                if (match) {
-                    for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
-                } else {
-                    base[k].push_back(oc);
-                }
-            }
-        } else if (k == "children" && v.is_array()) {
-            if (!base.contains(k) || !base[k].is_array()) base[k] = Json::array();
-            for (const Json& oc : v) {
-                std::string nm = oc.value("name", "");
-                Json* match = nullptr;
-                if (!nm.empty() && !oc.contains("template"))
-                    for (Json& bc : base[k])
-                        if (bc.value("name", "") == nm) {
-                            match = &bc;
-                            break;
-                        }
-                if (match && oc.value("remove", false)) {
-                    Json kept = Json::array();
-                    for (Json& bc : base[k])
-                        if (&bc != match) kept.push_back(bc);
-                    base[k] = std::move(kept);
-                } else if (match) {
-                    MergeNode(*match, oc);
-                } else {
-                    base[k].push_back(oc);
-                }
-            }
+            if (k == "components")
+                MergeComponents(base[k], v);
+            else
+                MergeChildren(base[k], v);
         } else {
             base[k] = v;
         }
@@ -322,6 +367,72 @@ void MergeNode(Json& base, const Json& over) {
 }
 
 }  // namespace
+
+void App::ReadObjectHeader(SceneObject& obj, const Json& n, const std::string& here) {
+    auto warn = [&](const std::string& what) { log.Warning("Authoring data: " + here + ": " + what); };
+    if (auto it = n.find("tag"); it != n.end()) {
+        if (it->is_string())
+            obj.tag = it->get<std::string>();
+        else
+            warn("\"tag\" is not a string; ignored");
+    }
+    if (obj.tag.empty()) obj.tag = "Untagged";
+    if (auto it = n.find("layer"); it != n.end()) {
+        const Json& l = *it;
+        if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32) {
+            obj.layer = l.get<int>();
+        } else if (l.is_string()) {
+            int idx = NameToLayer(l.get<std::string>());
+            if (idx < 0) warn("unknown layer \"" + l.get<std::string>() + "\"");
+            obj.layer = std::max(idx, 0);
+        } else {
+            warn("\"layer\" must be a layer name or an index 0-31; ignored");
+        }
+    }
+    if (auto it = n.find("active"); it != n.end() && !it->is_boolean())
+        warn("\"active\" is not a bool; the object stays active");
+    if (!BoolMember(n, "active", true)) {
+        obj.active_ = false;
+        obj.activeInHierarchy_ = false;
+    }
+}
+
+void App::AttachComponents(SceneObject& obj, const Json& n, LoadContext& ctx, const std::string& here) {
+    auto it = n.find("components");
+    if (it == n.end()) return;
+    if (!it->is_array()) {
+        log.Error("Authoring data: " + here + ": \"components\" is not a list; none attached");
+        return;
+    }
+    size_t index = 0;
+    for (const Json& cj : *it) {
+        const std::string at = here + " component " + std::to_string(index++);
+        if (!cj.is_object()) {
+            log.Error("Authoring data: " + at + " is not an object; skipped");
+            continue;
+        }
+        auto t = cj.find("type");
+        if (t != cj.end() && !t->is_string()) {
+            log.Error("Authoring data: " + at + ": \"type\" is not a type name; skipped");
+            continue;
+        }
+        const std::string type = t == cj.end() ? std::string() : t->get<std::string>();
+        const ComponentType* ct = registry.Find(type);
+        if (!ct) {
+            log.Error("Authoring data: " + here + ": unknown component type \"" + type + "\"");
+            continue;
+        }
+        Component& c = obj.Attach(ct->create());
+        if (auto e = cj.find("enabled"); e != cj.end()) {
+            if (e->is_boolean())
+                c.enabled_ = e->get<bool>();
+            else
+                log.Warning("Authoring data: " + here + " " + type + ": \"enabled\" is not a bool; ignored");
+        }
+        ctx.where = here + " " + type;
+        ct->read(c, cj, ctx);
+    }
+}
 
 SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<SceneObject*> scopes,
                             std::vector<PendingRef>& pending, const std::string& where, int depth) {
@@ -331,15 +442,19 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
         return nullptr;
     }
     if (!node.is_object()) {
-        log.Error("Template node at " + where + " is not an object");
+        log.Error("Template node at " + (where.empty() ? std::string("top") : where) +
+                  " is not an object; skipped");
         return nullptr;
     }
     Json merged;
     const Json* n = &node;
     bool templateRoot = depth == 0;
     bool pushedTemplate = false;
-    if (node.contains("template") && node["template"].is_string()) {
-        std::string path = node["template"];
+    if (auto tj = node.find("template"); tj != node.end() && !tj->is_string()) {
+        log.Error("Authoring data: " + (where.empty() ? std::string("top") : where) +
+                  ": \"template\" is not a path; built without it");
+    } else if (tj != node.end()) {
+        std::string path = tj->get<std::string>();
         // Depth alone does not stop a template that includes itself twice: that grows as 2^depth.
         if (std::find(templateStack_.begin(), templateStack_.end(), path) != templateStack_.end()) {
             log.Error("Template \"" + path + "\" includes itself (at " + (where.empty() ? "top" : where) +
@@ -356,26 +471,13 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
             pushedTemplate = true;
         }
     }
-    std::string name = n->value("name", std::string("Object"));
+    if (auto nm = n->find("name"); nm != n->end() && !nm->is_string())
+        log.Warning("Authoring data: " + (where.empty() ? std::string("top") : where) +
+                    ": \"name\" is not a string; named \"Object\"");
+    std::string name = StringMember(*n, "name", "Object");
     SceneObject& obj = CreateObject(name, parent);
     std::string here = where.empty() ? name : where + "/" + name;
-    if (n->contains("tag") && (*n)["tag"].is_string()) obj.tag = (*n)["tag"].get<std::string>();
-    if (obj.tag.empty()) obj.tag = "Untagged";
-    if (n->contains("layer")) {
-        const Json& l = (*n)["layer"];
-        if (l.is_number_integer())
-            obj.layer = l.get<int>();
-        else if (l.is_string()) {
-            int idx = NameToLayer(l.get<std::string>());
-            if (idx < 0)
-                log.Warning("Authoring data: " + here + ": unknown layer \"" + l.get<std::string>() + "\"");
-            obj.layer = std::max(idx, 0);
-        }
-    }
-    if (!n->value("active", true)) {
-        obj.active_ = false;
-        obj.activeInHierarchy_ = false;
-    }
+    ReadObjectHeader(obj, *n, here);
     if (templateRoot) scopes.insert(scopes.begin(), &obj);
 
     LoadContext ctx;
@@ -397,23 +499,13 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
         if (n->contains("transform")) tt->read(obj.transform(), (*n)["transform"], ctx);
         if (n->contains("rect")) tt->read(obj.transform(), (*n)["rect"], ctx);
     }
-    if (n->contains("components") && (*n)["components"].is_array()) {
-        for (const Json& cj : (*n)["components"]) {
-            std::string type = cj.is_object() ? cj.value("type", "") : "";
-            const ComponentType* ct = registry.Find(type);
-            if (!ct) {
-                log.Error("Authoring data: " + here + ": unknown component type \"" + type + "\"");
-                continue;
-            }
-            Component& c = obj.Attach(ct->create());
-            if (cj.contains("enabled") && cj["enabled"].is_boolean()) c.enabled_ = cj["enabled"].get<bool>();
-            ctx.where = here + " " + type;
-            ct->read(c, cj, ctx);
-        }
-    }
-    if (n->contains("children") && (*n)["children"].is_array())
-        for (const Json& child : (*n)["children"])
+    AttachComponents(obj, *n, ctx, here);
+    if (const Json* children = ArrayMember(*n, "children")) {
+        for (const Json& child : *children)
             BuildNode(child, &obj.transform(), scopes, pending, here, depth + 1);
+    } else if (n->contains("children")) {
+        log.Error("Authoring data: " + here + ": \"children\" is not a list; none built");
+    }
     if (obj.activeInHierarchy_ != (obj.active_ && (!parent || parent->object().activeInHierarchy()))) {
         obj.activeInHierarchy_ = obj.active_ && (!parent || parent->object().activeInHierarchy());
     }
@@ -441,7 +533,7 @@ void App::ResolvePending(std::vector<PendingRef>& pending) {
 }
 
 void App::RunAwakeTree(SceneObject& root) {
-    if (!root.IsAlive()) return;
+    if (!root.IsAlive() || Doomed(root)) return;
     Ref<SceneObject> keep(root);
     if (root.activeInHierarchy_) root.ActivateComponents();
     if (!keep) return;
@@ -524,6 +616,18 @@ bool App::LoadSceneNow(int index) {
         log.Error("Scene file \"" + *file + "\" could not be read");
         return false;
     }
+    return LoadSceneJson(*j, index, *file);
+}
+
+bool App::LoadSceneJson(const Json& scene, int index, const std::string& where) {
+    if (inFrame_) {
+        log.Error("LoadSceneJson called during a frame; refused (" + where + ")");
+        return false;
+    }
+    if (!scene.is_object()) {
+        log.Error("Scene \"" + where + "\" is not a JSON object");
+        return false;
+    }
     // Everything not kept by DontDestroyOnLoad goes.
     std::vector<Ref<SceneObject>> doomed;
     for (Transform* r : roots_)
@@ -534,9 +638,12 @@ bool App::LoadSceneNow(int index) {
     std::vector<PendingRef> pending;
     std::vector<SceneObject*> built;
     ++awakeSuspended_;
-    if (j->contains("objects") && (*j)["objects"].is_array())
-        for (const Json& node : (*j)["objects"])
+    if (const Json* objects = ArrayMember(scene, "objects")) {
+        for (const Json& node : *objects)
             if (SceneObject* o = BuildNode(node, nullptr, {}, pending, "", 0)) built.push_back(o);
+    } else if (scene.contains("objects")) {
+        log.Error("Scene \"" + where + "\": \"objects\" is not a list; the scene is empty");
+    }
     ResolvePending(pending);
     --awakeSuspended_;
     std::vector<Ref<SceneObject>> refs(built.begin(), built.end());
@@ -600,7 +707,7 @@ void App::DeliverHooks() {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (!c || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+            if (!c || !c->awoken_ || !c->isActiveAndEnabled() || Doomed(*c)) continue;
             if (isFocus)
                 c->OnApplicationFocus(value);
             else
@@ -628,7 +735,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->FixedUpdate();
         }
     }
 
@@ -636,7 +743,8 @@ void App::RunFrame(double realDelta) {
     auto starting = std::move(pendingStart_);
     pendingStart_.clear();
     for (Component* c : starting) {
-        if (!c || c->destroyed_ || c->started_) continue;
+        // What is queued for destruction never starts: it goes at the end of this frame.
+        if (!c || c->destroyed_ || c->started_ || Doomed(*c)) continue;
         if (c->awoken_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->Start();
@@ -648,7 +756,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->Update();
         }
     }
     routines.Tick();
@@ -657,7 +765,7 @@ void App::RunFrame(double realDelta) {
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->LateUpdate();
         }
     }
     for (auto& s : systems_) s->Render();

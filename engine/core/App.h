@@ -120,6 +120,10 @@ public:
     void LoadScene(int index);
     /// Load at once (start-up and tests; never from inside a frame).
     bool LoadSceneNow(int index);
+    /// Replace the scene with one given as parsed JSON ({"objects": [...]}) as if it were scene
+    /// `index`; `where` names it in log lines. Never from inside a frame. The loader without files
+    /// (tests, fuzzing); InstantiateJson is its template counterpart.
+    bool LoadSceneJson(const Json& scene, int index, const std::string& where);
     int activeSceneIndex() const { return sceneIndex_; }
     int SceneCount() const;
 
@@ -191,6 +195,14 @@ private:
     void Register(Component& c);
     void Unregister(Component& c);
 
+    /// Whether `obj` or one of its parents is queued for destruction: such objects run no
+    /// lifecycle step (Awake, OnEnable, Start, updates, hooks) before they go.
+    bool Doomed(const SceneObject& obj) const {
+        // Nothing queued (the usual frame): no walk up the tree. Inline: every update pass asks.
+        return destroyQueue_.empty() ? obj.destroyRequested_ : InDoomedSubtree(obj);
+    }
+    bool Doomed(const Component& c) const { return c.destroyQueued_ || Doomed(*c.owner_); }
+    bool InDoomedSubtree(const SceneObject& obj) const;
     static bool Usable(const Component& c, bool includeInactive) {
         return !c.destroyed_ && (includeInactive || c.owner_->activeInHierarchy());
     }
@@ -225,8 +237,12 @@ private:
     void FlushDestroys();
     void AddRoot(Transform& t);
     void RemoveRoot(Transform& t);
+    // Authoring nodes (templates, scene objects). Every member is read type-checked: a bad one is
+    // logged once and skipped, never thrown.
     SceneObject* BuildNode(const Json& node, Transform* parent, std::vector<SceneObject*> scopes,
                            std::vector<PendingRef>& pending, const std::string& where, int depth);
+    void ReadObjectHeader(SceneObject& obj, const Json& node, const std::string& here);
+    void AttachComponents(SceneObject& obj, const Json& node, LoadContext& ctx, const std::string& here);
     void ResolvePending(std::vector<PendingRef>& pending);
     void DeliverHooks();
     void LoadLayers();

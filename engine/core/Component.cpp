@@ -26,6 +26,7 @@ void Component::SetEnabled(bool on) {
     enabled_ = on;
     if (destroyed_ || !owner_->activeInHierarchy() || !awoken_) return;
     if (on && !enableSent_) {
+        if (app().Doomed(*this)) return;
         enableSent_ = true;
         OnEnable();
     } else if (!on && enableSent_) {

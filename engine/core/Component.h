@@ -91,6 +91,7 @@ private:
     bool started_ = false;
     bool enableSent_ = false;  // OnEnable delivered without a matching OnDisable
     bool destroyed_ = false;
+    bool destroyQueued_ = false;  // Destroy(component) asked; gone at the end of the frame
     size_t liveIndex_ = 0;
 };
 

@@ -43,11 +43,23 @@ public:
         co_await Seconds(0.1);
     }
 
+    /// A second copy destroys its own object here, before anything else of it runs (the engine
+    /// runs no hook of an object queued for destruction). The live manager may first take over
+    /// what the copy's scene gave it (AdoptSceneCopy), so a reloaded scene keeps working.
     void Awake() override {
         // The first live T in the scene takes the slot (normally this very one).
-        SingleInstance<T>::Claim(static_cast<T&>(*this), app().template FindFirstObjectOfType<T>());
+        T& self = static_cast<T&>(*this);
+        if (!SingleInstance<T>::Claim(self, app().template FindFirstObjectOfType<T>()))
+            SingleInstance<T>::Get()->AdoptSceneCopy(self);
         app().DontDestroyOnLoad(object());
     }
+
+    /// False for a second copy (its object is on its way out); derived creation hooks stop then.
+    bool IsInstance() const { return Instance() == static_cast<const Component*>(this); }
+
+    /// Called on the live manager with a copy that is being discarded; managers that hold
+    /// references into the scene hide this to take the copy's (the scene they pointed into is gone).
+    void AdoptSceneCopy(T& copy) { (void)copy; }
 
 private:
     Status status = Status::wait;

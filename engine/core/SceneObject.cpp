@@ -42,10 +42,10 @@ Component& SceneObject::Attach(std::unique_ptr<Component> component) {
     }
     components_.push_back(std::move(component));
     app_->Register(c);
-    if (app_->awakeSuspended_ == 0 && activeInHierarchy_) {
+    if (app_->awakeSuspended_ == 0 && activeInHierarchy_ && !app_->Doomed(*this)) {
         c.awoken_ = true;
         c.Awake();
-        if (!c.destroyed_ && c.enabled_ && activeInHierarchy_ && !c.enableSent_) {
+        if (!c.destroyed_ && c.enabled_ && activeInHierarchy_ && !c.enableSent_ && !app_->Doomed(c)) {
             c.enableSent_ = true;
             c.OnEnable();
         }
@@ -78,12 +78,13 @@ void SceneObject::ActivateComponents() {
     // Index loop: hooks may add components.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (c->destroyed_ || !activeInHierarchy_) continue;
+        // An Awake that destroys its own object (a second manager) stops the rest of it.
+        if (c->destroyed_ || !activeInHierarchy_ || app_->Doomed(*c)) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
             c->Awake();
         }
-        if (!c->destroyed_ && c->enabled_ && !c->enableSent_ && activeInHierarchy_) {
+        if (!c->destroyed_ && c->enabled_ && !c->enableSent_ && activeInHierarchy_ && !app_->Doomed(*c)) {
             c->enableSent_ = true;
             c->OnEnable();
         }

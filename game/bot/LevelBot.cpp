@@ -147,11 +147,20 @@ void LevelBot::BeginFrame() {
     }
     if (blocked) return;
     double now = app_.time.unscaledTime;
+    if ((phase_ == Phase::Fastening || phase_ == Phase::Driving) && now - levelStart_ > stuckAfter) {
+        GiveUp("no result after " + std::to_string(static_cast<int>(stuckAfter)) + " s");
+        return;
+    }
     switch (phase_) {
         case Phase::FindLevel: {
             eng::SceneObject* root = nullptr;
             solution_ = CurrentLevel(root);
             if (!solution_) return;
+            if (level_.get() != root) {  // a new level object: a fresh count
+                tries_ = 0;
+                levelStart_ = now;
+            }
+            ++tries_;
             level_ = root;
             phaseStart_ = now;
             goPressed_ = false;
@@ -179,7 +188,12 @@ void LevelBot::BeginFrame() {
                 phase_ = Phase::Driving;
             } else if (plan == BotPlan::Solve && now - phaseStart_ > 2 + 1.5 * solution_->pairs.size()) {
                 // The drags were lost (something covered the screen) and nothing was fastened, as
-                // the hidden Go button shows: fasten them again.
+                // the hidden Go button shows: fasten them again, a bounded number of times (a
+                // level built without its belts never shows Go).
+                if (tries_ >= fastenTries) {
+                    GiveUp("nothing fastened after " + std::to_string(tries_) + " tries");
+                    return;
+                }
                 app_.log.Warning("LevelBot: no belt fastened on " + solution_->root + "; trying again");
                 phase_ = Phase::FindLevel;
             } else if (plan == BotPlan::FastenNothing) {
@@ -199,15 +213,7 @@ void LevelBot::BeginFrame() {
                 return;
             }
             if (!won && !lost) break;
-            BotResult r;
-            r.index = static_cast<int>(results_.size()) + 1;
-            r.root = solution_->root;
-            r.file = solution_->file;
-            r.title = solution_->title;
-            r.won = won;
-            results_.push_back(r);
-            if (onResult) onResult(r);
-            phase_ = Phase::Finished;
+            Report(won);
             if (continueAfterResult && !done())
                 RunScript(
                     eng::Json::array({eng::Json{{"wait", 0.5}},
@@ -219,10 +225,27 @@ void LevelBot::BeginFrame() {
             if (!level_ || level_->IsDestroyRequested()) phase_ = Phase::FindLevel;
             return;
     }
-    if (now - phaseStart_ > stuckAfter && !stuck_) {
-        stuck_ = true;
-        app_.log.Warning("LevelBot: stuck on " + (solution_ ? solution_->root : std::string("?")));
-    }
+}
+
+void LevelBot::Report(bool won, const std::string& gaveUpWhy) {
+    BotResult r;
+    r.index = static_cast<int>(results_.size()) + 1;
+    r.root = solution_->root;
+    r.file = solution_->file;
+    r.title = solution_->title;
+    r.won = won;
+    r.gaveUp = !gaveUpWhy.empty();
+    r.why = gaveUpWhy;
+    results_.push_back(r);
+    if (onResult) onResult(r);
+    phase_ = Phase::Finished;
+}
+
+void LevelBot::GiveUp(const std::string& why) {
+    app_.log.Warning("LevelBot: giving up on " + (solution_ ? solution_->root : std::string("?")) + ": " +
+                     why);
+    stuck_ = true;
+    Report(false, why);
 }
 
 }  // namespace bot

@@ -56,6 +56,10 @@ struct BotResult {
     int index = 0;  ///< 1 for the first level the bot played
     std::string root, file, title;
     bool won = false;
+    /// The bot could not finish the level (nothing it could fasten, or no result in time) and
+    /// stopped; `why` says what happened.
+    bool gaveUp = false;
+    std::string why;
 };
 
 class LevelBot final : public eng::System {
@@ -74,9 +78,15 @@ public:
     std::function<void(const BotResult&)> onResult;
 
     const std::vector<BotResult>& results() const { return results_; }
-    bool done() const { return levelsToPlay > 0 && static_cast<int>(results_.size()) >= levelsToPlay; }
-    /// Seconds of real time the bot waits on one level before it reports it stuck (and gives up).
+    /// All asked-for results given, or the bot gave up on a level.
+    bool done() const {
+        return stuck_ || (levelsToPlay > 0 && static_cast<int>(results_.size()) >= levelsToPlay);
+    }
+    /// Seconds of real time the bot waits on one level for a result before it gives up on it.
     double stuckAfter = 60;
+    /// Rounds of drags on one level that fasten nothing before the bot gives up on it.
+    int fastenTries = 3;
+    /// Whether the bot gave up on a level (its last result says which and why).
     bool stuck() const { return stuck_; }
 
     void BeginFrame() override;
@@ -87,6 +97,8 @@ private:
     const LevelSolution* CurrentLevel(eng::SceneObject*& root) const;
     void RunScript(const eng::Json& steps);
     void PressGo();
+    void Report(bool won, const std::string& gaveUpWhy = "");
+    void GiveUp(const std::string& why);
 
     eng::App& app_;
     BotConfig config_;
@@ -96,6 +108,8 @@ private:
     eng::Ref<eng::SceneObject> level_;
     const LevelSolution* solution_ = nullptr;
     double phaseStart_ = 0;
+    double levelStart_ = 0;
+    int tries_ = 0;  // rounds of drags on this level so far
     bool stuck_ = false;
     bool goPressed_ = false;
 };

@@ -33,6 +33,7 @@ PlayerData FreshRecord() {
 
 void DataManager::Awake() {
     Singleton<DataManager>::Awake();
+    if (!IsInstance()) return;  // a second copy must not read or write the player's file
     StartRoutine(LoadGameDataAsync());
 }
 

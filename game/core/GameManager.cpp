@@ -1,5 +1,7 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
@@ -37,16 +39,35 @@ eng::Routine GameManager::StartUp() {
         map->Init();
         while (!map->isReady) co_await eng::NextFrame();
     }
-    if (remote && remote->remote_overworld_on_off) {
-        if (menu) menu->OpenPanel<OverworldPanel>();
-    } else {
-        LoadLevel(data ? data->GetLevel() : 1);
-    }
+    ShowFirstScreen();
+    startUpDone_ = true;
     co_await eng::Seconds(0.1);
     CloseLoadingScreen();
 }
 
+void GameManager::ShowFirstScreen() {
+    TavoSdk::RemoteManager* remote = TavoSdk::RemoteManager::Instance();
+    if (remote && remote->remote_overworld_on_off) {
+        if (MenuManager* menu = MenuManager::Instance()) menu->OpenPanel<OverworldPanel>();
+    } else {
+        DataManager* data = DataManager::Instance();
+        LoadLevel(data ? data->GetLevel() : 1);
+    }
+}
+
+void GameManager::AdoptSceneCopy(GameManager& copy) {
+    environements = copy.environements;
+    // Before the end of start-up its last step shows the first screen anyway.
+    if (startUpDone_) showAfterReload_ = true;
+}
+
 void GameManager::Update() {
+    if (showAfterReload_) {
+        // The new scene has had its Awake and Start by now: its panels can be driven.
+        showAfterReload_ = false;
+        if (MenuManager* menu = MenuManager::Instance()) menu->CloseAllPanels();
+        ShowFirstScreen();
+    }
     eng::Input* input = app().GetSystem<eng::Input>();
     if (!input) return;
     if (input->GetKeyDown("W")) Win();
@@ -76,14 +97,52 @@ void GameManager::LoadLevel(int level) {
     } else {
         tmpl = &list->all[static_cast<size_t>(LoopingIndex(data, n))];
     }
-    if (!tmpl || !*tmpl) {
-        app().log.Error("GameManager: level template missing");
+    if (!BuildLevel(tmpl)) {
+        MoveOnFromBrokenLevel(stored, n);
         return;
+    }
+    brokenInARow_ = 0;
+    if (MenuManager* menu = MenuManager::Instance()) menu->SwitchPanel<InGamePanel>();
+}
+
+bool GameManager::BuildLevel(const eng::Asset<eng::Template>* tmpl) {
+    if (!tmpl || !*tmpl) {
+        app().log.Error("GameManager: level template \"" + (tmpl ? tmpl->path() : std::string()) +
+                        "\" missing");
+        return false;
     }
     eng::SceneObject* obj = app().Instantiate(*tmpl->get());
     if (obj) currentLevel = eng::Ref<Level>(obj->GetComponentInChildren<Level>(true));
-    if (!currentLevel) app().log.Error("GameManager: the level template has no Level component");
-    if (MenuManager* menu = MenuManager::Instance()) menu->SwitchPanel<InGamePanel>();
+    if (currentLevel) return true;
+    // Half a level is no level: nothing of it may stay on screen for the player (or the bot).
+    if (obj) app().Destroy(obj);
+    app().log.Error("GameManager: level template \"" + tmpl->path() + "\" has no Level component");
+    return false;
+}
+
+void GameManager::MoveOnFromBrokenLevel(int stored, int count) {
+    if (++brokenInARow_ >= count) {
+        // Not one template of the list builds: show the end panel (Skip, then Retry), never a frozen
+        // screen.
+        brokenInARow_ = 0;
+        app().log.Error("GameManager: no level of the list can be built");
+        gameState = GameState::pause;
+        OpenEndPanel(false);
+        return;
+    }
+    DataManager* data = DataManager::Instance();
+    app().log.Error("GameManager: level " + std::to_string(stored) + " cannot be built; moving on");
+    if (stored <= count) {
+        if (data) data->SetLevel(stored + 1);
+        LoadLevel(stored + 1);
+        return;
+    }
+    // A drawn level: the next template of the draw range (never index 0, which the save reads as
+    // "none drawn").
+    const int r = data ? data->GetRandomCurrentLevel() : 0;
+    const int first = count >= 5 ? 4 : 1;
+    if (data) data->SetRandomCurrentLevel(r + 1 < count ? r + 1 : std::min(first, count - 1));
+    LoadLevel(stored);
 }
 
 int GameManager::LoopingIndex(DataManager* data, int n) {

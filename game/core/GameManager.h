@@ -37,6 +37,10 @@ public:
     void Win();
     void GameOver();
 
+    /// The game scene was loaded again: take its scenery and, once start-up is over, show the
+    /// first screen again on the next frame (start-up itself never runs twice).
+    void AdoptSceneCopy(GameManager& copy);
+
     /// The list in use (RemoteManager may replace it with a reordered copy at start-up).
     const LevelList* levels() const { return levelList.get(); }
     // The remote level order: a reordered copy of the authored list.
@@ -47,8 +51,19 @@ private:
     eng::Routine StartUp();
     /// The template index for a level past the list: the stored draw, or a fresh one stored.
     int LoopingIndex(DataManager* data, int n);
+    /// The level map, or the stored level, under freshly closed panels.
+    void ShowFirstScreen();
+    /// Instantiate `tmpl` as currentLevel; false (logged, nothing left in the scene) when it does
+    /// not build into a level.
+    bool BuildLevel(const eng::Asset<eng::Template>* tmpl);
+    /// A level that cannot be built is passed over: the next level of the list loads, and when none
+    /// of them builds the end panel shows.
+    void MoveOnFromBrokenLevel(int stored, int count);
     void OpenEndPanel(bool won);
     void CloseLoadingScreen();
     std::shared_ptr<LevelList> authored_;  // the list as authored, before any remote order
     bool warnedShortList_ = false;
+    bool startUpDone_ = false;
+    bool showAfterReload_ = false;
+    int brokenInARow_ = 0;
 };

@@ -14,3 +14,9 @@ void MenuManager::CloseAllPanels() {
     for (auto& p : list)
         if (p) p->Close();
 }
+
+void MenuManager::AdoptSceneCopy(MenuManager& copy) {
+    bool anyLive = false;
+    for (auto& p : copy.panels) anyLive = anyLive || static_cast<bool>(p);
+    if (anyLive) panels = copy.panels;
+}

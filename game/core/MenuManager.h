@@ -18,6 +18,9 @@ public:
 
     void Init();
     void CloseAllPanels();
+    /// The scene was loaded again: its panels are the copy's, the ones held here went with the old
+    /// scene.
+    void AdoptSceneCopy(MenuManager& copy);
 
     template <class T>
     T* GetPanel() const {

@@ -71,8 +71,8 @@ TEST_F(LifecycleTest, HooksRunInDocumentedOrder) {
 
     app.Destroy(&p.object());
     EXPECT_THAT(journal.Take(), IsEmpty());
-    t.Frame();
-    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate", "A:OnDisable", "A:OnDestroy"));
+    t.Frame();  // queued for destruction: no more updates, only the teardown hooks
+    EXPECT_THAT(journal.Take(), ElementsAre("A:OnDisable", "A:OnDestroy"));
 }
 
 TEST_F(LifecycleTest, StartWaitsUntilTheComponentIsFirstEnabled) {
@@ -131,9 +131,10 @@ TEST_F(LifecycleTest, FramePhasesRunInOrder) {
     };
     journal.Take();
     t.Frame();
-    EXPECT_THAT(journal.Take(), ElementsAre("BeginFrame", "A:Pause(true)", "FixedStep", "A:Update", "routine",
-                                            "tween", "A:LateUpdate", "Render", "endOfFrame", "A:OnDisable",
-                                            "A:OnDestroy", "EndFrame"));
+    // Destroyed in its Update: its routines run on to the flush, its own hooks stop.
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("BeginFrame", "A:Pause(true)", "FixedStep", "A:Update", "routine", "tween",
+                            "Render", "endOfFrame", "A:OnDisable", "A:OnDestroy", "EndFrame"));
 }
 
 TEST_F(LifecycleTest, PauseAndFocusReachOnlyActiveEnabledComponents) {
@@ -220,9 +221,10 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesChildren) {
     };
     t.Frame();
     EXPECT_TRUE(seenAfterDestroy);
-    EXPECT_THAT(journal.Take(), ElementsAre("Root:Update", "Kid:Update", "Other:Update", "Root:LateUpdate",
-                                            "Kid:LateUpdate", "Other:LateUpdate", "Root:OnDisable",
-                                            "Kid:OnDisable", "Root:OnDestroy", "Kid:OnDestroy"));
+    // From the request on the subtree runs no update; only the teardown hooks.
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("Root:Update", "Kid:Update", "Other:Update", "Other:LateUpdate", "Root:OnDisable",
+                            "Kid:OnDisable", "Root:OnDestroy", "Kid:OnDestroy"));
     EXPECT_FALSE(rootRef);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(childProbe);
@@ -239,7 +241,7 @@ TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
     app.Destroy(&p);
     EXPECT_TRUE(ref) << "deferred";
     t.Frame();
-    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "A:LateUpdate", "A:OnDisable", "A:OnDestroy"));
+    EXPECT_THAT(journal.Take(), ElementsAre("A:OnDisable", "A:OnDestroy"));
     EXPECT_FALSE(ref);
     ASSERT_NE(app.Find("A"), nullptr);
     EXPECT_EQ(app.Find("A")->GetComponent<Probe>(), nullptr);
@@ -275,6 +277,36 @@ TEST_F(LifecycleTest, ComponentQueuedFromOnDestroyOfADyingSubtree) {
     app.Destroy(&parent);
     t.Frame();
     EXPECT_EQ(app.ObjectCount(), 0u);
+}
+
+// An Awake that destroys its own object (a second copy of a manager): nothing else of the object
+// or of its children runs, neither now nor in the frame before it goes, and only the component
+// that was awoken gets OnDestroy.
+TEST_F(LifecycleTest, ObjectDestroyedInItsOwnAwakeRunsNothingElse) {
+    struct Quitter : eng::Component {
+        void Awake() override {
+            app().Service<Journal>().lines.push_back(name() + ":Quitter.Awake");
+            app().Destroy(&object());
+        }
+    };
+    const eng::Json node = eng::Json::parse(R"({"name": "Copy", "components": [{"type": "Quitter"},
+        {"type": "Probe"}], "children": [{"name": "Kid", "components": [{"type": "Probe"}]}]})");
+    app.registry.Add<Quitter>("Quitter");
+    app.registry.Add<Probe>("Probe");
+    Spawn("Other");
+    journal.Take();
+    eng::Ref<eng::SceneObject> copy(app.InstantiateJson(node, nullptr, "copy"));
+    ASSERT_TRUE(copy);
+    EXPECT_THAT(journal.Take(), ElementsAre("Copy:Quitter.Awake"));
+    // Added to the doomed object afterwards, or re-enabled: still nothing.
+    Probe& late = copy->AddComponent<Probe>();
+    late.SetEnabled(false);
+    late.SetEnabled(true);
+    app.SendFocus(true);
+    t.Frame();
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("Other:Focus(true)", "Other:Start", "Other:Update", "Other:LateUpdate"));
+    EXPECT_FALSE(copy);
 }
 
 TEST_F(LifecycleTest, FindersSkipInactiveUnlessAsked) {

@@ -215,6 +215,96 @@ TEST_F(TemplateTest, UnknownComponentTypeIsLoggedAndSkipped) {
     EXPECT_EQ(o->GetComponent<Kit>()->count, 3);
 }
 
+// Authoring nodes of the wrong kind (fuzzed inputs among them): each is logged once and skipped, the
+// rest of the node is built, nothing throws.
+TEST_F(TemplateTest, BadlyTypedNodesAreLoggedOnceAndSkipped) {
+    struct Case {
+        const char* node;  // members of the object "O" besides its name and a good Kit
+        const char* log;
+    };
+    const Case cases[] = {
+        {R"("components": [{"type": 5}, {"type": "Kit", "count": 3}])",
+         "Authoring data: O component 0: \"type\" is not a type name; skipped"},
+        {R"("components": [{"type": []}, {"type": "Kit", "count": 3}])",
+         "Authoring data: O component 0: \"type\" is not a type name; skipped"},
+        {R"("components": ["Kit", {"type": "Kit", "count": 3}])",
+         "Authoring data: O component 0 is not an object; skipped"},
+        {R"("components": [{"type": "Kit", "count": 3, "enabled": "no"}])",
+         "Authoring data: O Kit: \"enabled\" is not a bool; ignored"},
+        {R"("components": [{"type": "Kit", "count": 3}], "tag": 4)",
+         "Authoring data: O: \"tag\" is not a string; ignored"},
+        {R"("components": [{"type": "Kit", "count": 3}], "layer": 99)",
+         "Authoring data: O: \"layer\" must be a layer name or an index 0-31; ignored"},
+        {R"("components": [{"type": "Kit", "count": 3}], "layer": [1])",
+         "Authoring data: O: \"layer\" must be a layer name or an index 0-31; ignored"},
+        {R"("components": [{"type": "Kit", "count": 3}], "active": "yes")",
+         "Authoring data: O: \"active\" is not a bool; the object stays active"},
+        {R"("components": [{"type": "Kit", "count": 3}], "children": 5)",
+         "Authoring data: O: \"children\" is not a list; none built"},
+        {R"("components": [{"type": "Kit", "count": 3}], "children": [5, {"name": "C"}])",
+         "Template node at O is not an object; skipped"},
+        {R"("components": [{"type": "Kit", "count": 3}], "template": 7)",
+         "Authoring data: top: \"template\" is not a path; built without it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        app().log.ClearCaptured();
+        eng::SceneObject* o = Build(std::string(R"({"name": "O", )") + c.node + "}");
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(app().log.Count(c.log), 1);
+        EXPECT_EQ(app().log.Lines().size(), 1u) << app().log.Lines().front().text;
+        ASSERT_EQ(o->GetComponents<Kit>().size(), 1u);
+        EXPECT_EQ(o->GetComponent<Kit>()->count, 3);
+        EXPECT_TRUE(o->activeSelf());
+        app().Destroy(o);
+        t->Frame();
+    }
+    app().log.ClearCaptured();
+    eng::SceneObject* unnamed = Build(R"({"name": 5, "components": {"type": "Kit"}})");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->name, "Object");
+    EXPECT_TRUE(app().log.Contains("Authoring data: top: \"name\" is not a string; named \"Object\""));
+    EXPECT_TRUE(app().log.Contains("Authoring data: Object: \"components\" is not a list; none attached"));
+    EXPECT_EQ(Build("[1, 2]"), nullptr);
+    EXPECT_TRUE(app().log.Contains("Template node at top is not an object; skipped"));
+}
+
+// Overrides of a nested template with entries of the wrong kind merge without throwing; the bad
+// entries are then skipped as at the top level.
+TEST_F(TemplateTest, BadlyTypedOverridesOfANestedTemplateAreSkipped) {
+    dir.Write("t/base.json", R"({"name": "Base", "components": [{"type": "Kit", "count": 1}, 5],
+        "children": [{"name": "Arm"}, 7, {"name": ["x"]}]})");
+    eng::SceneObject* o = Build(R"({"name": "Top", "children": [{"template": "t/base.json", "name": "B",
+        "components": [{"type": 5}, 9, {"type": "Kit", "count": 2}],
+        "children": [{"name": "Arm", "remove": "yes"}, {"name": 3}, 4]}]})");
+    ASSERT_NE(o, nullptr);
+    eng::SceneObject* b = app().Find("Top/B");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->GetComponents<Kit>().size(), 1u);
+    EXPECT_EQ(b->GetComponent<Kit>()->count, 2);
+    EXPECT_NE(app().Find("Top/B/Arm"), nullptr) << "a \"remove\" that is not a bool removes nothing";
+    EXPECT_TRUE(
+        app().log.Contains("Authoring data: Top/B component 2: \"type\" is not a type name; skipped"));
+    EXPECT_EQ(app().log.Count("Template node at Top/B is not an object; skipped"), 2);
+}
+
+// The scene loader without files: a scene given as parsed JSON, with bad nodes among good ones.
+TEST_F(TemplateTest, SceneFromJsonSkipsBadNodes) {
+    auto scene = eng::ParseJson(R"({"objects": [5, {"name": "A", "components": [{"type": {}},
+        {"type": "Kit", "count": 4}]}, {"name": "B"}]})");
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(app().LoadSceneJson(*scene, 3, "fuzz"));
+    EXPECT_EQ(app().activeSceneIndex(), 3);
+    ASSERT_NE(app().Find("A"), nullptr);
+    EXPECT_EQ(app().Find("A")->GetComponent<Kit>()->count, 4);
+    EXPECT_NE(app().Find("B"), nullptr);
+    EXPECT_TRUE(app().log.Contains("Template node at top is not an object; skipped"));
+    EXPECT_TRUE(app().LoadSceneJson(eng::Json::parse(R"({"objects": {"name": "C"}})"), 0, "fuzz"));
+    EXPECT_EQ(app().Find("A"), nullptr) << "the scene was replaced";
+    EXPECT_TRUE(app().log.Contains("Scene \"fuzz\": \"objects\" is not a list; the scene is empty"));
+    EXPECT_FALSE(app().LoadSceneJson(eng::Json::array(), 0, "fuzz"));
+}
+
 TEST_F(TemplateTest, MissingReferenceAndMethodAreLogged) {
     eng::SceneObject* o = Build(R"({"name": "O", "components": [{"type": "Kit", "other": "Ghost",
         "clicked": [{"target": {"ref": "Child"}, "method": "Explode"}]}], "children": [{"name": "Child"}]})");

@@ -35,6 +35,44 @@ TEST(LevelBotAutoplay, PlaysLevelsInARowFromTheBootScene) {
     EXPECT_FALSE(b.stuck());
 }
 
+// A level the bot cannot solve (here: its solution names belt ends the level does not have, as for
+// a level built without its belts) ends in one "gave up" result after a bound, not an endless retry.
+TEST(LevelBotAutoplay, GivesUpOnALevelItCannotSolveAfterABound) {
+    struct Case {
+        int fastenTries;
+        double stuckAfter;
+        const char* why;
+    };
+    const Case cases[] = {{2, 600, "nothing fastened after 2 tries"}, {100, 30, "no result after 30 s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        eng::test::TempDir data;
+        eng::test::TestApp t;
+        t->log.SetEcho(false);
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, {}, /*offline=*/true)));
+        app::EngineSetup setup;
+        app::InstallEngine(t.app(), setup);
+        bot::LevelSolution s;
+        s.file = "levels/level_01.json";
+        s.root = "Level01";
+        s.pairs = {{"NoSuchEnd", "NoSuchBuckle"}};
+        auto& b = t->AddSystem(std::make_unique<bot::LevelBot>(t.app(), bot::LoadBotConfig(t.app()),
+                                                               std::vector<bot::LevelSolution>{s}));
+        b.fastenTries = c.fastenTries;
+        b.stuckAfter = c.stuckAfter;
+        ASSERT_TRUE(t->LoadSceneNow(0));
+        ASSERT_TRUE(t.RunUntil([&] { return b.done(); }, 300));
+        ASSERT_EQ(b.results().size(), 1u);
+        EXPECT_TRUE(b.results()[0].gaveUp);
+        EXPECT_FALSE(b.results()[0].won);
+        EXPECT_EQ(b.results()[0].why, c.why);
+        EXPECT_TRUE(b.stuck());
+        EXPECT_EQ(t->log.Count(std::string("LevelBot: giving up on Level01: ") + c.why), 1);
+        t.RunSeconds(5);
+        EXPECT_EQ(b.results().size(), 1u) << "the bot went on after giving up";
+    }
+}
+
 TEST(LevelBotConfig, BrokenFilesFallBackToDefaults) {
     eng::test::TempDir content;
     content.Write("levels/solutions.json", "{ not json");

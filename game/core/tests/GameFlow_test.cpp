@@ -12,6 +12,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "sdk/core/TavoCore.h"
@@ -39,14 +40,17 @@ struct Launch {
         t.RunSeconds(0.2);
     }
     /// A level list of `n` templates named L0..L(n-1), so the loaded template can be told apart.
-    void UseNamedLevels(int n) {
+    /// Templates listed in `broken` carry their Level component with a type that is not a name (a
+    /// fuzzed input), so they build into no level.
+    void UseNamedLevels(int n, std::set<int> broken = {}) {
         auto list = std::make_shared<LevelList>();
         for (int i = 0; i < n; ++i) {
             auto tmpl = std::make_shared<eng::Template>();
             char name[16];
             std::snprintf(name, sizeof name, "L%d", i);
             tmpl->path = name;
-            tmpl->json = eng::Json::parse(R"({"components": [{"type": "Level"}]})");
+            tmpl->json = eng::Json::parse(broken.count(i) ? R"({"components": [{"type": 5}]})"
+                                                          : R"({"components": [{"type": "Level"}]})");
             tmpl->json["name"] = tmpl->path;
             list->all.emplace_back(tmpl->path, tmpl);
         }
@@ -183,6 +187,81 @@ TEST_F(GameFlowTest, WithTheMapSwitchOnStartUpOpensTheMapAndLoadsNoLevel) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->object().activeSelf());
     EXPECT_FALSE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+}
+
+// The game scene loaded a second time brings a second copy of every manager: the copies go before
+// any of their code runs, start-up is not run again, and the live managers carry on with the new
+// scene's panels and scenery.
+TEST_F(GameFlowTest, LoadingTheGameSceneAgainKeepsTheLiveManagersAndRunsNoSecondStartUp) {
+    Launch l(data);
+    l.Start();
+    l.data().SetLevel(3);
+    const int opens = l.data().GetOpenCount();
+    GameManager* gm = l.gm;
+    DataManager* dm = DataManager::Instance();
+    MenuManager* mm = MenuManager::Instance();
+    auto* oldPanel = mm->GetPanel<InGamePanel>();
+    ASSERT_NE(oldPanel, nullptr);
+    eng::Ref<InGamePanel> oldPanelRef(oldPanel);
+
+    l.t->LoadScene(1);
+    l.t.Frame();
+    l.t.RunSeconds(0.5);
+    EXPECT_EQ(GameManager::Instance(), gm);
+    EXPECT_EQ(DataManager::Instance(), dm);
+    EXPECT_EQ(MenuManager::Instance(), mm);
+    EXPECT_EQ(l.t->FindObjectsOfType<GameManager>().size(), 1u);
+    EXPECT_EQ(l.data().GetOpenCount(), opens) << "the player data was read a second time";
+    EXPECT_EQ(l.t->log.Count("<color=white>[GameManager]</color> ---> Status : ready"), 1);
+    EXPECT_EQ(l.t->log.Count("<color=white>[MenuManager]</color> ---> Status : ready"), 1);
+    EXPECT_FALSE(oldPanelRef);
+    for (auto& p : mm->panels) EXPECT_TRUE(p) << "a panel of the old scene is still listed";
+    auto* panel = mm->GetPanel<InGamePanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->object().activeSelf());
+    EXPECT_EQ(panel->inGameText->text, "关卡03");
+    EXPECT_EQ(l.Loaded(), "Level03");
+    for (auto& e : gm->environements) EXPECT_TRUE(e);
+}
+
+// A level template that does not build into a level is reported and passed over: nothing of it stays
+// in the scene and the next level of the list loads, in the authored list and among the drawn ones.
+TEST_F(GameFlowTest, ALevelThatCannotBeBuiltIsReportedAndTheListMovesOn) {
+    Launch l(data);
+    l.Start(10);
+    l.UseNamedLevels(10, {2, 3, 7});
+    l.data().SetLevel(3);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L4");
+    EXPECT_EQ(l.data().GetLevel(), 5);
+    EXPECT_EQ(l.t->Find("L2"), nullptr) << "half a level was left in the scene";
+    EXPECT_EQ(l.t->Find("L3"), nullptr);
+    EXPECT_EQ(l.t->log.Count("GameManager: level template \"L2\" has no Level component"), 1);
+    EXPECT_EQ(l.t->log.Count("GameManager: level 3 cannot be built; moving on"), 1);
+    EXPECT_TRUE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+
+    l.data().SetLevel(11);
+    l.data().SetRandomCurrentLevel(7);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "L8");
+    EXPECT_EQ(l.data().GetRandomCurrentLevel(), 8);
+    EXPECT_EQ(l.data().GetLevel(), 11);
+}
+
+TEST_F(GameFlowTest, WhenNoLevelBuildsTheEndPanelOffersSkip) {
+    Launch l(data);
+    l.Start(5);
+    l.UseNamedLevels(5, {0, 1, 2, 3, 4});
+    l.data().SetLevel(1);
+    l.LoadStored();
+    EXPECT_EQ(l.Loaded(), "none");
+    EXPECT_EQ(l.t->log.Count("GameManager: no level of the list can be built"), 1);
+    EXPECT_EQ(l.gm->gameState, GameState::pause);
+    auto* end = MenuManager::Instance()->GetPanel<EndGamePanel>();
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->object().activeSelf());
+    EXPECT_TRUE(end->skipLevelButton->activeSelf());
+    EXPECT_FALSE(end->nextButton->activeSelf());
 }
 
 TEST(InGamePanelTitle, LevelNumbersHaveAtLeastTwoDigits) {
