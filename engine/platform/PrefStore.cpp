@@ -33,8 +33,7 @@ void PrefStore::Load() {
     if (problem.empty() && skipped.empty()) return;
     std::optional<std::string> copy = KeepDamagedCopy(path_, *text);
     if (!copy) {
-        values_.clear();
-        Hold("is damaged and no copy of it could be kept");
+        Hold("is damaged and no copy of it could be kept");  // the readable entries stay in memory
         return;
     }
     if (!problem.empty()) {

@@ -118,21 +118,22 @@ eng::Routine DataManager::ReadDefault() {
     result = text.value_or(std::string());
 }
 
-PlayerData DataManager::DefaultRecord() {
+PlayerData DataManager::DefaultRecord(bool* fromPackage) {
     PlayerData parsed = FreshRecord();
     std::string problem;
-    if (!result.empty() && !ParseRecord(result, parsed, problem))
+    bool read = !result.empty() && ParseRecord(result, parsed, problem);
+    if (!result.empty() && !read)
         app().log.Warning("DataManager: packaged player data \"" + sourcePath + "\" does not read (" +
                           eng::LogSafe(problem) + "); using a fresh record");
+    if (fromPackage) *fromPackage = read;
     return parsed;
 }
 
 eng::Routine DataManager::GetDataForAndroid() {
     co_await ReadDefault();
-    PlayerData defaults = DefaultRecord();
-    std::string problem;
-    PlayerData parsed = defaults;
-    if (!result.empty() && ParseRecord(result, parsed, problem)) {
+    bool fromPackage = false;
+    PlayerData defaults = DefaultRecord(&fromPackage);
+    if (fromPackage) {
         if (!eng::WriteFileAtomic(filePath, result))
             app().log.Warning("DataManager: could not write " + filePath);
         auto back = eng::ReadWholeFile(filePath);

@@ -76,8 +76,9 @@ private:
     /// `result` := the packaged default's text, fetched when it lives behind a "://" location;
     /// empty when it cannot be read.
     eng::Routine ReadDefault();
-    /// The packaged default parsed from `result`, or a fresh record when it does not read.
-    PlayerData DefaultRecord();
+    /// The packaged default parsed from `result`, or a fresh record when it does not read
+    /// (`fromPackage`, when given, tells which).
+    PlayerData DefaultRecord(bool* fromPackage = nullptr);
     /// Parse the save's `text` into playerData over `defaults`; a damaged file is kept aside.
     void ParseInto(const std::string& text, const PlayerData& defaults);
     /// The save exists but does not read (`why`): play from `defaults` and write nothing over it.
