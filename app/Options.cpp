@@ -1,8 +1,13 @@
 #include "app/Options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace app {
 
@@ -33,6 +38,22 @@ double FrameDelta(const Options& o, bool windowed, double realSinceLast, long fr
     if (FixedFrameTime(o, windowed)) return o.dt.value_or(kHeadlessDt);
     if (frame == 0) return kHeadlessDt;
     return std::clamp(realSinceLast, 0.0, kMaxRealDt);
+}
+
+bool PrepareDataDir(const Options& o, std::string& error) {
+    if (o.dataDir.empty()) return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(o.dataDir, ec);
+    std::string why;
+    if (fs::is_directory(o.dataDir, ec))
+        why = ::access(o.dataDir.c_str(), W_OK | X_OK) == 0 ? std::string()
+                                                            : std::generic_category().message(errno);
+    else
+        why = ec ? ec.message() : std::string("it exists and is not a folder");
+    if (why.empty()) return true;
+    error = "--data-dir " + o.dataDir + " cannot be created or written: " + why;
+    return false;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {

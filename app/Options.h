@@ -46,5 +46,9 @@ inline bool FixedFrameTime(const Options& o, bool windowed) {
 /// Parse argv; on a bad flag returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 const char* UsageText();
+/// Make sure an explicit --data-dir exists as a writable folder (creating it and its parents).
+/// False, with `error` naming the folder and the reason, when it cannot: the game must then stop
+/// rather than keep the player's saves somewhere else. True when no --data-dir was given.
+bool PrepareDataDir(const Options& o, std::string& error);
 
 }  // namespace app

@@ -126,5 +126,9 @@ int main(int argc, char** argv) {
         std::fputs(app::UsageText(), stdout);
         return 0;
     }
+    if (!app::PrepareDataDir(*options, error)) {
+        std::fprintf(stderr, "strapgo: %s\n", error.c_str());
+        return 2;
+    }
     return Run(*options);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 
 namespace svc {
 
@@ -66,7 +67,7 @@ struct LocalRemoteConfig::State {
         if (t != j->end() && t->is_number()) lastSuccessUtc = t->get<double>();
     }
 
-    // Caller holds the mutex. Written beside and renamed over, so a crash never leaves half a file.
+    // Caller holds the mutex. Replaced whole, so a crash never leaves half a file.
     void Save() const {
         const std::string& path = options.storePath;
         if (path.empty()) return;
@@ -77,18 +78,9 @@ struct LocalRemoteConfig::State {
         std::error_code ec;
         auto parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        std::string tmp = path + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << j.dump(2, ' ', false, eng::Json::error_handler_t::replace);
-            if (!out) {
-                eng::LogWarning(std::string(kTag) + "cannot write " + tmp +
-                                "; activated values are not kept");
-                return;
-            }
-        }
-        std::filesystem::rename(tmp, path, ec);
-        if (ec) eng::LogWarning(std::string(kTag) + "cannot replace " + path + ": " + ec.message());
+        // Atomic and durable, through the temp-file naming that start-up clears after a kill.
+        if (!eng::WriteFileAtomic(path, j.dump(2, ' ', false, eng::Json::error_handler_t::replace)))
+            eng::LogWarning(std::string(kTag) + "cannot write " + path + "; activated values are not kept");
     }
 
     TaskResult OnReply(const eng::HttpResponse& r) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/testkit/TestKit.h"
 
 namespace {
 
@@ -54,6 +57,41 @@ TEST(FrameDelta, BadDtIsRefusedWithAMessage) {
     std::string error;
     EXPECT_FALSE(Parse({"--dt"}, &error));
     EXPECT_EQ(error, "--dt needs a value");
+}
+
+// An explicit --data-dir is where the player's saves go: one that cannot be made must stop the
+// game with a message naming it, never be swapped for another folder.
+TEST(DataDir, MadeWhenMissingAndRefusedWithTheReasonWhenItCannotBe) {
+    eng::test::TempDir dir;
+    std::ofstream(dir.str() + "/file") << "a file, not a folder";
+    struct Case {
+        std::string dataDir;
+        bool ok;
+        const char* reason;
+    } cases[] = {
+        {dir.str() + "/new/nested", true, ""},
+        {"", true, ""},
+        {dir.str() + "/file", false, "not a folder"},
+        {dir.str() + "/file/below", false, "Not a directory"},
+        {"/proc/strapgo-data", false, "cannot be created"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataDir);
+        app::Options o;
+        o.dataDir = c.dataDir;
+        std::string error;
+        EXPECT_EQ(app::PrepareDataDir(o, error), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(error.empty());
+            if (!c.dataDir.empty()) {
+                EXPECT_TRUE(std::filesystem::is_directory(c.dataDir));
+            }
+        } else {
+            EXPECT_NE(error.find("--data-dir " + c.dataDir + " cannot be created"), std::string::npos)
+                << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace

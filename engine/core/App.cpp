@@ -574,14 +574,34 @@ SceneObject* App::Instantiate(const std::string& templatePath, Transform* parent
 // ---------------------------------------------------------------- scenes
 
 namespace {
-std::optional<std::string> SceneFile(const App& app, int index) {
-    auto text = app.ReadContent("scenes/index.json");
-    if (!text) return std::nullopt;
-    auto j = ParseJson(*text);
-    if (!j || !j->contains("scenes") || !(*j)["scenes"].is_array()) return std::nullopt;
-    const Json& list = (*j)["scenes"];
-    if (index < 0 || index >= static_cast<int>(list.size()) || !list[static_cast<size_t>(index)].is_string())
+/// The file of scene `index`, or nullopt with `why` saying what is wrong (a whole log line).
+std::optional<std::string> SceneFile(const App& app, int index, std::string& why) {
+    const std::string indexFile = "scenes/index.json";
+    const std::string cannot = "Scene " + std::to_string(index) + " cannot be loaded: ";
+    auto text = app.ReadContent(indexFile);
+    if (!text) {
+        why = cannot + "the scene index " + app.ContentPath(indexFile) + " is missing or cannot be read";
         return std::nullopt;
+    }
+    std::string error;
+    auto j = ParseJson(*text, error);
+    if (!j) {
+        why = cannot + "the scene index " + indexFile + " is not valid JSON (" + error + ")";
+        return std::nullopt;
+    }
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
+        why = cannot + "the scene index " + indexFile + " has no \"scenes\" list";
+        return std::nullopt;
+    }
+    const Json& list = (*j)["scenes"];
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        why = "Scene " + std::to_string(index) + " is not listed in " + indexFile;
+        return std::nullopt;
+    }
+    if (!list[static_cast<size_t>(index)].is_string()) {
+        why = cannot + "its entry in " + indexFile + " is not a file name";
+        return std::nullopt;
+    }
     return list[static_cast<size_t>(index)].get<std::string>();
 }
 }  // namespace
@@ -603,11 +623,13 @@ bool App::LoadSceneNow(int index) {
         // Tearing the scene down here would free the component or routine that called us.
         log.Error("LoadSceneNow called during a frame; the scene loads at the end of it (use LoadScene)");
         LoadScene(index);
-        return SceneFile(*this, index).has_value();
+        std::string why;
+        return SceneFile(*this, index, why).has_value();
     }
-    auto file = SceneFile(*this, index);
+    std::string why;
+    auto file = SceneFile(*this, index, why);
     if (!file) {
-        log.Error("Scene " + std::to_string(index) + " is not listed in scenes/index.json");
+        log.Error(why);
         return false;
     }
     auto text = ReadContent(*file);

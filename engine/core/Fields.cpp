@@ -6,6 +6,10 @@
 namespace eng {
 
 void LoadContext::Warn(const std::string& what) const {
+    if (problems) {
+        problems->push_back((where.empty() ? std::string("?") : where) + ": " + what);
+        return;
+    }
     std::string line = "Authoring data: " + (where.empty() ? std::string("?") : where) + ": " + what;
     if (app)
         app->log.Warning(line);

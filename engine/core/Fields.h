@@ -77,6 +77,8 @@ struct LoadContext {
     std::vector<SceneObject*> scopes;  // template roots, innermost first (empty for records)
     std::vector<PendingRef>* pending = nullptr;
     std::string where;  // for log lines: "Level/Belt1 Belt.ropes"
+    /// When set, each warning is added here ("where: what") instead of logged (strict records).
+    std::vector<std::string>* problems = nullptr;
     void Warn(const std::string& what) const;
 };
 
@@ -185,6 +187,33 @@ bool FromJson(std::string_view text, T& obj) {
     if (!j || !j->is_object()) return false;
     LoadContext ctx;
     ReadFields(*j, obj, ctx);
+    return true;
+}
+
+/// Like FromJson, but every member present must read: false, `obj` untouched and `problem` naming
+/// the members ("level: expected a number; ropes: expected a list") when any does not, or the
+/// parser's account when the text is not a JSON object. Members absent from the text keep the
+/// values `obj` holds, so passing a default record fills them from it.
+template <Describable T>
+bool FromJsonStrict(std::string_view text, T& obj, std::string& problem) {
+    problem.clear();
+    std::optional<Json> j = ParseJson(text, problem);
+    if (!j) return false;
+    if (!j->is_object()) {
+        problem = "not a JSON object";
+        return false;
+    }
+    std::vector<std::string> problems;
+    LoadContext ctx;
+    ctx.problems = &problems;
+    T read = obj;
+    ReadFields(*j, read, ctx);
+    for (const std::string& p : problems) {
+        if (!problem.empty()) problem.append("; ");
+        problem.append(p, p.starts_with('.') ? 1 : 0);  // member paths start with a dot: ".level"
+    }
+    if (!problems.empty()) return false;
+    obj = std::move(read);
     return true;
 }
 

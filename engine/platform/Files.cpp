@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -69,19 +67,29 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
+    std::error_code ignored;
+    return ReadWholeFile(path, ignored);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::error_code& error) {
+    error.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        error.assign(errno, std::generic_category());
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[16384];
     for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, n);
-        if (n < sizeof buffer) break;
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error.assign(errno, std::generic_category());  // e.g. a folder, or an I/O error
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
     }
-    if (std::ferror(file.get())) return std::nullopt;  // e.g. a folder, or an I/O error
     return bytes;
 }
 
@@ -126,19 +134,60 @@ bool EnsureDirectory(const std::string& path) {
     return false;
 }
 
+std::optional<std::string> KeepDamagedCopy(const std::string& path, std::string_view bytes) {
+    constexpr int kMaxCopies = 999;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        std::string copy = path + ".corrupt";
+        if (n > 1) copy.append(".").append(std::to_string(n));
+        // O_EXCL: an earlier copy under this name is never opened, let alone truncated.
+        Fd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) continue;
+            LogError("KeepDamagedCopy: cannot create " + copy + ": " + ErrnoText(errno));
+            return std::nullopt;
+        }
+        if (WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && fd.Close()) return copy;
+        int err = errno;
+        ::unlink(copy.c_str());
+        LogError("KeepDamagedCopy: cannot write " + copy + ": " + ErrnoText(err));
+        return std::nullopt;
+    }
+    LogError("KeepDamagedCopy: " + path + " already has " + std::to_string(kMaxCopies) + " damaged copies");
+    return std::nullopt;
+}
+
+namespace {
+
+// "<name>.tmp-XXXXXX" with the six characters mkostemp adds; `name` empty: any name.
+bool IsTempOf(const std::string& fileName, const std::string& name) {
+    if (name.empty()) {
+        size_t marker = fileName.rfind(kTempMarker);
+        return marker != std::string::npos && marker > 0 &&
+               fileName.size() == marker + kTempMarker.size() + 6;
+    }
+    std::string prefix = name + std::string(kTempMarker);
+    return fileName.size() == prefix.size() + 6 && fileName.compare(0, prefix.size(), prefix) == 0;
+}
+
+void RemoveTempsIn(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!IsTempOf(it->path().filename().string(), name)) continue;
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+    }
+}
+
+}  // namespace
+
 void RemoveStaleTempFiles(const std::string& path) {
     fs::path target(path);
-    std::string prefix = target.filename().string() + std::string(kTempMarker);
-    std::error_code ec;
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        // mkostemp adds exactly six characters after the marker.
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
-        }
-    }
+    RemoveTempsIn(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                  target.filename().string());
+}
+
+void RemoveStaleTempFilesIn(const std::string& folder) {
+    RemoveTempsIn(folder.empty() ? fs::path(".") : fs::path(folder), std::string());
 }
 
 std::string LogSafe(std::string_view text, size_t maxLength) {

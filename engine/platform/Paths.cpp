@@ -16,12 +16,18 @@ Paths::Paths(PathsOptions options) : options_(std::move(options)) {
 const std::string& Paths::PersistentDir() const {
     if (!persistent_) {
         std::string dir = options_.dataDir;
-        if (dir.empty()) dir = host::UserDataFolder(options_.org, options_.app).value_or("");
-        if (dir.empty() || !EnsureDirectory(dir)) {
-            LogWarning("Paths: no usable persistent folder" + (dir.empty() ? std::string() : " at " + dir) +
-                       "; using ./userdata");
-            dir = "userdata";
-            EnsureDirectory(dir);
+        if (!dir.empty()) {
+            // An explicit folder is never swapped for another one behind the caller's back: saves
+            // there fail, each with an error line (the game refuses such a --data-dir at start).
+            if (!EnsureDirectory(dir)) LogError("Paths: persistent folder " + dir + " cannot be created");
+        } else {
+            dir = host::UserDataFolder(options_.org, options_.app).value_or("");
+            if (dir.empty() || !EnsureDirectory(dir)) {
+                LogWarning("Paths: no usable persistent folder" +
+                           (dir.empty() ? std::string() : " at " + dir) + "; using ./userdata");
+                dir = "userdata";
+                EnsureDirectory(dir);
+            }
         }
         persistent_ = std::move(dir);
     } else {

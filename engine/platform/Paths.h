@@ -19,8 +19,9 @@ class Paths {
 public:
     explicit Paths(PathsOptions options = {});
 
-    /// The persistent folder, created on first use (no trailing slash). When neither --data-dir
-    /// nor the OS folder is usable, "userdata" under the working folder is used (and logged).
+    /// The persistent folder, created on first use (no trailing slash). When the OS folder is not
+    /// usable, "userdata" under the working folder is used (and logged); a --data-dir that cannot
+    /// be created is kept (with an error line), so nothing is written to a folder nobody asked for.
     const std::string& PersistentDir() const;
     /// `name` inside the persistent folder; empty (and an error line) when `name` is absolute or
     /// climbs out with "..", so outside text cannot steer writes elsewhere.

@@ -8,8 +8,12 @@
 namespace eng {
 namespace {
 
-PathsOptions PathsFrom(const PlatformOptions& o) {
-    return PathsOptions{.dataDir = o.dataDir, .contentDir = o.contentDir, .org = o.org, .app = o.app};
+/// The folders, with the temp files of writes that a killed run left behind cleared away: every
+/// file in the persistent folder is written by replacing it through a temp file beside it.
+Paths PreparedPaths(const PlatformOptions& o) {
+    Paths paths(PathsOptions{.dataDir = o.dataDir, .contentDir = o.contentDir, .org = o.org, .app = o.app});
+    RemoveStaleTempFilesIn(paths.PersistentDir());
+    return paths;
 }
 
 SettingsSources SourcesFrom(const PlatformOptions& o) {
@@ -32,7 +36,7 @@ Settings LoadSettings(const Paths& paths, const PlatformOptions& o) {
 }  // namespace
 
 Platform::Platform(PlatformOptions options)
-    : paths(PathsFrom(options)),
+    : paths(PreparedPaths(options)),
       settings(LoadSettings(paths, options)),
       prefs(paths.PersistentPath("prefs.json")),
       device(paths, settings, DeviceOptions{.locale = options.locale}) {}

@@ -1,7 +1,6 @@
 #include "engine/platform/PrefStore.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -17,21 +16,51 @@ PrefStore::PrefStore(std::string filePath) : path_(std::move(filePath)) {
 }
 
 void PrefStore::Load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;  // first run
-
-    std::optional<std::string> text = ReadWholeFile(path_);
-    std::optional<Json> json = text ? ParseJson(*text) : std::nullopt;
-    if (!json || !json->is_object()) {
-        std::string aside = path_ + ".corrupt";
-        std::string why = !text ? "unreadable" : (!json ? "not valid JSON" : "not a JSON object");
-        if (std::rename(path_.c_str(), aside.c_str()) == 0)
-            LogWarning("Prefs: " + path_ + " is " + why + "; moved to " + aside + ", starting empty");
-        else
-            LogWarning("Prefs: " + path_ + " is " + why + " and could not be moved aside; starting empty");
+    std::error_code error;
+    std::optional<std::string> text = ReadWholeFile(path_, error);
+    if (!text) {
+        if (error == std::errc::no_such_file_or_directory) return;  // first run
+        // Not damaged, only out of reach (a folder, permissions, an I/O error): keep it as it is.
+        std::error_code ec;
+        std::string why = std::filesystem::is_directory(path_, ec)
+                              ? "is a folder, not a file"
+                              : "cannot be read (" + error.message() + ")";
+        Hold(why);
         return;
     }
+    std::vector<std::string> skipped;
+    std::string problem = ReadValues(*text, values_, skipped);
+    if (problem.empty() && skipped.empty()) return;
+    std::optional<std::string> copy = KeepDamagedCopy(path_, *text);
+    if (!copy) {
+        Hold("is damaged and no copy of it could be kept");  // the readable entries stay in memory
+        return;
+    }
+    if (!problem.empty()) {
+        LogWarning("Prefs: " + path_ + " " + problem + "; kept as " + *copy + ", starting empty");
+    } else {
+        std::string keys;
+        for (const std::string& key : skipped)
+            keys += (keys.empty() ? "\"" : ", \"") + LogSafe(key, 64) + "\"";
+        LogWarning("Prefs: ignoring " + keys + " in " + path_ + " (not an int, float or string); kept as " +
+                   *copy + ", the other entries are used");
+    }
+    Save();  // the copy holds the old content: replace the damaged file now, once
+}
 
+void PrefStore::Hold(const std::string& why) {
+    held_ = true;
+    LogError("Prefs: " + path_ + " " + why +
+             ". It is left as it is: preferences live in memory this run, nothing is saved over it, "
+             "and the next launch reads it again");
+}
+
+std::string PrefStore::ReadValues(std::string_view text, std::map<std::string, Value, std::less<>>& values,
+                                  std::vector<std::string>& skipped) {
+    std::string error;
+    std::optional<Json> json = ParseJson(text, error);
+    if (!json) return "is not valid JSON (" + error + ")";
+    if (!json->is_object()) return "is not a JSON object";
     for (const auto& [key, value] : json->items()) {
         if (value.is_number_integer()) {
             // Covers signed and unsigned JSON integers; only the int range is storable.
@@ -40,21 +69,22 @@ void PrefStore::Load() {
                             : value.get<int64_t>() >= std::numeric_limits<int>::min() &&
                                   value.get<int64_t>() <= std::numeric_limits<int>::max();
             if (fits) {
-                values_[key] = static_cast<int>(value.get<int64_t>());
+                values[key] = static_cast<int>(value.get<int64_t>());
                 continue;
             }
         } else if (value.is_number_float()) {
             double d = value.get<double>();
             if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) {
-                values_[key] = static_cast<float>(d);
+                values[key] = static_cast<float>(d);
                 continue;
             }
         } else if (value.is_string()) {
-            values_[key] = value.get<std::string>();
+            values[key] = value.get<std::string>();
             continue;
         }
-        LogWarning("Prefs: ignoring \"" + LogSafe(key) + "\" in " + path_ + " (not an int, float or string)");
+        skipped.push_back(key);
     }
+    return {};
 }
 
 template <class T>
@@ -108,6 +138,11 @@ void PrefStore::DeleteAll() {
 }
 
 bool PrefStore::Save() {
+    if (held_) {
+        if (!heldSaveReported_) LogWarning("Prefs: not saved over " + path_ + ", which could not be read");
+        heldSaveReported_ = true;
+        return false;
+    }
     Json json = Json::object();
     for (const auto& [key, value] : values_) {
         std::visit(

@@ -1,13 +1,17 @@
 #pragma once
 // A small preference store: ints, floats and strings by key, kept as JSON in one file.
 // Loaded at construction; changes live in memory until Save(), as on a phone, so values set but
-// not saved are lost if the app dies. A damaged file is set aside as "<file>.corrupt" and the
-// store starts empty. Main thread only.
+// not saved are lost if the app dies. A damaged file is copied to "<file>.corrupt" (".corrupt.2",
+// ... when earlier copies exist) and replaced: by an empty store when it does not parse, by the
+// readable entries when only some are of a type the store cannot hold. A file that exists but
+// cannot be read is left untouched: the store starts empty and Save() refuses to write over it
+// for the rest of the run. Main thread only.
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace eng {
 
@@ -31,19 +35,29 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    /// Write every value to the file atomically. False (and an error line) when it cannot.
+    /// Write every value to the file atomically. False (and an error line) when it cannot, or
+    /// when the file could not be read at construction (it is never written over then).
     bool Save();
 
     const std::string& filePath() const { return path_; }
 
-private:
     using Value = std::variant<int, float, std::string>;
+    /// Parse a store file's `text` into `values`; keys whose value the store cannot hold are
+    /// listed in `skipped`. Empty, or why the whole text is unusable ("is not valid JSON (...)").
+    /// Needs no file (fuzzing, tools).
+    static std::string ReadValues(std::string_view text, std::map<std::string, Value, std::less<>>& values,
+                                  std::vector<std::string>& skipped);
+
+private:
     void Load();
+    void Hold(const std::string& why);
     template <class T>
     const T* Find(std::string_view key) const;
 
     std::string path_;
     std::map<std::string, Value, std::less<>> values_;
+    bool held_ = false;  // the file exists but could not be read: never written over
+    bool heldSaveReported_ = false;
 };
 
 }  // namespace eng

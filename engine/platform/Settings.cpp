@@ -41,8 +41,13 @@ bool Settings::MergeText(const std::optional<std::string>& text, std::string_vie
         LogWarning("Settings: cannot read " + std::string(from) + "; skipped");
         return false;
     }
-    std::optional<Json> json = ParseJson(*text);
-    if (!json || !json->is_object()) {
+    std::string error;
+    std::optional<Json> json = ParseJson(*text, error);
+    if (!json) {
+        LogWarning("Settings: " + std::string(from) + " is not valid JSON (" + error + "); skipped");
+        return false;
+    }
+    if (!json->is_object()) {
         LogWarning("Settings: " + std::string(from) + " is not a JSON object; skipped");
         return false;
     }

@@ -40,7 +40,8 @@ public:
     static Settings Load(const Paths& paths, const SettingsSources& sources);
 
     /// Merge one JSON object layer given as text; `from` names it in log lines. A missing text
-    /// (nullopt), bad JSON or a non-object is logged as a warning and changes nothing.
+    /// (nullopt), bad JSON (with the parser's line and column) or a non-object is logged as a
+    /// warning and changes nothing. Needs no App (fuzzing, tools).
     bool MergeText(const std::optional<std::string>& text, std::string_view from);
     /// Merge the file at `path` as one layer.
     bool MergeFile(const std::string& path, std::string_view from);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "engine/net/Http.h"
 #include "engine/platform/Files.h"
@@ -29,7 +30,28 @@ PlayerData FreshRecord() {
     return d;
 }
 
+/// Counters stay at the largest int rather than overflow.
+int SaturatedIncrement(int count) {
+    return count < std::numeric_limits<int>::max() ? count + 1 : count;
+}
+
 }  // namespace
+
+bool DataManager::ParseRecord(std::string_view text, PlayerData& record, std::string& problem) {
+    PlayerData read = record;
+    if (!eng::FromJsonStrict(text, read, problem)) return false;
+    // Levels are 1-based; anything lower would send the level arithmetic out of range.
+    if (read.level < 1) {
+        problem = "level: " + std::to_string(read.level) + " is below 1";
+        return false;
+    }
+    record = std::move(read);
+    return true;
+}
+
+int DataManager::NextLevel(int level) {
+    return SaturatedIncrement(level);
+}
 
 void DataManager::Awake() {
     Singleton<DataManager>::Awake();
@@ -48,79 +70,106 @@ void DataManager::LoadGameData() {
 eng::Routine DataManager::LoadGameDataAsync() {
     filePath = PersistentFolder(app()) + "/" + originName;
     sourcePath = (std::filesystem::path(PackagedFolder(app())) / originName).string();
-    std::error_code ec;
-    if (std::filesystem::exists(filePath, ec)) {
-        app().log.Message("File Exists");
-        auto text = eng::ReadWholeFile(filePath);
-        ParseInto(text.value_or(std::string()), filePath);
-        isReady = true;
-    } else {
+    saveHeld_ = false;
+    heldSaveReported_ = false;
+    eng::RemoveStaleTempFiles(filePath);  // left by a run killed while it saved
+    std::error_code error;
+    std::optional<std::string> text = eng::ReadWholeFile(filePath, error);
+    if (!text && error == std::errc::no_such_file_or_directory) {
         app().log.Message("File is not Exist");
         StartRoutine(GetDataForAndroid());
+    } else {
+        app().log.Message("File Exists");
+        co_await ReadDefault();
+        PlayerData defaults = DefaultRecord();
+        if (!text) {
+            std::error_code ec;
+            bool folder = std::filesystem::is_directory(filePath, ec);
+            HoldSave(folder ? "is a folder, not a file" : "cannot be read (" + error.message() + ")",
+                     defaults);
+        } else {
+            ParseInto(*text, defaults);
+        }
+        isReady = true;
     }
     co_await eng::NextFrame();
 }
 
-eng::Routine DataManager::GetDataForAndroid() {
+eng::Routine DataManager::ReadDefault() {
+    result.clear();
     if (sourcePath.find("://") != std::string::npos) {
         // Packaged data inside an app package has to be fetched.
         eng::Http* http = app().GetSystem<eng::Http>();
-        if (http) {
-            // A named awaiter: GCC 12 mishandles temporaries inside a co_await expression.
-            eng::HttpAwaiter wait(http->Get(sourcePath));
-            eng::HttpResponse r = co_await wait;
-            result = r.ok() ? r.body : std::string();
-            if (!r.ok())
-                app().log.Warning("DataManager: packaged player data could not be fetched: " + r.error);
-        } else {
+        if (!http) {
             app().log.Warning("DataManager: no network client to fetch " + sourcePath);
-            result.clear();
+            co_return;
         }
-    } else {
-        auto text = eng::ReadWholeFile(sourcePath);
-        if (!text)
-            app().log.Warning("DataManager: packaged player data \"" + sourcePath + "\" could not be read");
-        result = text.value_or(std::string());
+        // A named awaiter: GCC 12 mishandles temporaries inside a co_await expression.
+        eng::HttpAwaiter wait(http->Get(sourcePath));
+        eng::HttpResponse r = co_await wait;
+        if (r.ok())
+            result = r.body;
+        else
+            app().log.Warning("DataManager: packaged player data could not be fetched: " + r.error);
+        co_return;
     }
-    PlayerData parsed;
-    if (!result.empty() && eng::FromJson(result, parsed)) {
+    auto text = eng::ReadWholeFile(sourcePath);
+    if (!text)
+        app().log.Warning("DataManager: packaged player data \"" + sourcePath + "\" could not be read");
+    result = text.value_or(std::string());
+}
+
+PlayerData DataManager::DefaultRecord(bool* fromPackage) {
+    PlayerData parsed = FreshRecord();
+    std::string problem;
+    bool read = !result.empty() && ParseRecord(result, parsed, problem);
+    if (!result.empty() && !read)
+        app().log.Warning("DataManager: packaged player data \"" + sourcePath + "\" does not read (" +
+                          eng::LogSafe(problem) + "); using a fresh record");
+    if (fromPackage) *fromPackage = read;
+    return parsed;
+}
+
+eng::Routine DataManager::GetDataForAndroid() {
+    co_await ReadDefault();
+    bool fromPackage = false;
+    PlayerData defaults = DefaultRecord(&fromPackage);
+    if (fromPackage) {
         if (!eng::WriteFileAtomic(filePath, result))
             app().log.Warning("DataManager: could not write " + filePath);
         auto back = eng::ReadWholeFile(filePath);
-        ParseInto(back.value_or(result), filePath);
+        ParseInto(back.value_or(result), defaults);
     } else {
-        if (!result.empty())
-            app().log.Warning("DataManager: packaged player data does not parse; starting fresh");
-        playerData = FreshRecord();
+        playerData = defaults;
         SaveData();
     }
     isReady = true;
 }
 
-void DataManager::ParseInto(const std::string& text, const std::string& from) {
-    PlayerData parsed;
-    if (eng::FromJson(text, parsed)) {
+void DataManager::ParseInto(const std::string& text, const PlayerData& defaults) {
+    PlayerData parsed = defaults;
+    std::string problem;
+    if (ParseRecord(text, parsed, problem)) {
         playerData = std::move(parsed);
         return;
     }
-    app().log.Warning("DataManager: \"" + from + "\" does not parse; keeping it as " + originName +
-                      ".corrupt and using the packaged default");
-    std::error_code ec;
-    std::filesystem::rename(filePath, filePath + ".corrupt", ec);
-    if (ec) app().log.Warning("DataManager: could not set the damaged file aside: " + ec.message());
-    FallBackToDefault();
+    std::optional<std::string> copy = eng::KeepDamagedCopy(filePath, text);
+    if (!copy) {
+        HoldSave("is damaged (" + eng::LogSafe(problem) + ") and no copy of it could be kept", defaults);
+        return;
+    }
+    app().log.Warning("DataManager: \"" + filePath + "\" is damaged (" + eng::LogSafe(problem) +
+                      "); kept as " + *copy + ", playing from the packaged default");
+    playerData = defaults;
+    SaveData();
 }
 
-void DataManager::FallBackToDefault() {
-    auto text = eng::ReadWholeFile(sourcePath);
-    PlayerData parsed;
-    if (text && eng::FromJson(*text, parsed)) {
-        playerData = std::move(parsed);
-    } else {
-        app().log.Warning("DataManager: packaged default unreadable; starting from a fresh record");
-        playerData = FreshRecord();
-    }
-    SaveData();
+void DataManager::HoldSave(const std::string& why, const PlayerData& defaults) {
+    saveHeld_ = true;
+    playerData = defaults;
+    app().log.Error("DataManager: \"" + filePath + "\" " + why +
+                    ". It is left as it is: this run plays from memory, saves nothing over it, and the "
+                    "next launch reads it again");
 }
 
 eng::Routine DataManager::WaitInit(std::function<void()>) {
@@ -148,6 +197,13 @@ eng::Routine DataManager::WaitInit(std::function<void()>) {
 }
 
 void DataManager::SaveData() {
+    if (saveHeld_) {
+        if (!heldSaveReported_)
+            app().log.Warning("DataManager: progress is kept in memory only; " + filePath +
+                              " is not saved over");
+        heldSaveReported_ = true;
+        return;
+    }
     if (filePath.empty()) filePath = PersistentFolder(app()) + "/" + originName;
     if (!eng::WriteFileAtomic(filePath, eng::ToJson(playerData)))
         app().log.Warning("DataManager: could not save " + filePath);
@@ -176,12 +232,12 @@ void DataManager::SetCurrentReel(int index) {
     SaveData();
 }
 void DataManager::SetFirstOpen() {
-    playerData.openCount += 1;
+    playerData.openCount = SaturatedIncrement(playerData.openCount);
     playerData.firstOpen = true;
     SaveData();
 }
 void DataManager::SetOpenCount() {
-    playerData.openCount += 1;
+    playerData.openCount = SaturatedIncrement(playerData.openCount);
     SaveData();
 }
 void DataManager::SetVersion(const std::string& text) {

@@ -1,10 +1,14 @@
 #pragma once
 // DataManager: keeps PlayerData in playerData.json in the persistent folder. The first launch
 // copies the packaged default; every setter writes the whole file (atomically) before it returns.
-// A file that does not parse is kept as playerData.json.corrupt and the packaged default is used;
-// if that fails too, play starts from a fresh record (level 1).
+// Keys missing from the file take the packaged default's values. A file that does not parse, or
+// holds a field that does not read, is damaged: a copy is kept as playerData.json.corrupt (then
+// .corrupt.2, .3...) and play goes on from the packaged default, or from a fresh record (level 1)
+// when that cannot be read either. A file that exists but cannot be read is left untouched: the
+// run plays from memory, saves nothing over it, and the next launch reads it again.
 
 #include <string>
+#include <string_view>
 
 #include "game/core/PlayerData.h"
 #include "game/core/Singleton.h"
@@ -27,6 +31,16 @@ public:
     void SaveData();
     void LoadGameData();
     bool GetIsDone() const { return isReady; }
+    /// True while the save on disk could not be read: the record lives in memory only and no
+    /// setter writes over the file until it is loaded again (the next launch).
+    bool IsSaveHeld() const { return saveHeld_; }
+
+    /// Read a save's text over `record` (which holds the defaults for absent keys). False, with
+    /// `record` untouched and `problem` saying why, when the text does not parse, a field does not
+    /// read, or the level is below 1. Needs no App (tools, fuzzing).
+    static bool ParseRecord(std::string_view text, PlayerData& record, std::string& problem);
+    /// `level` + 1, staying at the largest int instead of overflowing.
+    static int NextLevel(int level);
 
     int GetLevel() const { return playerData.level; }
     void SetLevel(int level);
@@ -59,10 +73,19 @@ private:
     eng::Routine LoadGameDataAsync();
     eng::Routine GetDataForAndroid();
     void AddTo(std::vector<int>& list, int index);
-    /// Parse `text` into playerData; on failure keep the bad file aside and fall back.
-    void ParseInto(const std::string& text, const std::string& from);
-    void FallBackToDefault();
+    /// `result` := the packaged default's text, fetched when it lives behind a "://" location;
+    /// empty when it cannot be read.
+    eng::Routine ReadDefault();
+    /// The packaged default parsed from `result`, or a fresh record when it does not read
+    /// (`fromPackage`, when given, tells which).
+    PlayerData DefaultRecord(bool* fromPackage = nullptr);
+    /// Parse the save's `text` into playerData over `defaults`; a damaged file is kept aside.
+    void ParseInto(const std::string& text, const PlayerData& defaults);
+    /// The save exists but does not read (`why`): play from `defaults` and write nothing over it.
+    void HoldSave(const std::string& why, const PlayerData& defaults);
     std::string sourcePath;
     std::string result;
     bool isReady = false;
+    bool saveHeld_ = false;
+    bool heldSaveReported_ = false;
 };

@@ -166,14 +166,16 @@ void GameManager::Win() {
     gameState = GameState::pause;
     DataManager* data = DataManager::Instance();
     int stored = data ? data->GetLevel() : 1;
-    TavoSdk::Analytics::LogLevelCompletedWithIndex(stored);
     int n = levels() ? static_cast<int>(levels()->all.size()) : 0;
+    // The level is saved before the completion is counted (the preferences' level total), so a
+    // kill between the two writes never leaves the total ahead of the level.
     if (data) {
         if (stored > n)
             data->SetRandomCurrentLevel(0);
         else
-            data->SetLevel(stored + 1);
+            data->SetLevel(DataManager::NextLevel(stored));
     }
+    TavoSdk::Analytics::LogLevelCompletedWithIndex(stored);
     OpenEndPanel(true);
 }
 

@@ -65,13 +65,14 @@ void InGamePanel::OnSkipLevelButtonPress() {
 
 void InGamePanel::SkipLevel() {
     int level = StoredLevel();
+    int next = DataManager::NextLevel(level);
     SetShown(goButton, false);
     if (countDownText) countDownText->object().SetActive(false);
     TavoSdk::Analytics::LogAttributionEvent(TavoSdk::TavoAttributionEnums::rw_skip_level);
     TavoSdk::Analytics::LogEvent("level_" + std::to_string(level) + "_skipped");
-    if (DataManager* data = DataManager::Instance()) data->SetLevel(level + 1);
-    TavoSdk::Analytics::LogLevelCompletedWithIndex(level + 1);
-    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(level + 1);
+    if (DataManager* data = DataManager::Instance()) data->SetLevel(next);
+    TavoSdk::Analytics::LogLevelCompletedWithIndex(next);
+    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(next);
 }
 
 void InGamePanel::OnShopButtonPressed() {

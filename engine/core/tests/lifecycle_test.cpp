@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,42 @@ protected:
     }
     eng::App& app() { return t->app(); }
 };
+
+// The error says what is wrong with the scene index, not only that a scene is missing from it.
+TEST_F(SceneTest, SceneThatCannotLoadIsReportedWithTheIndexFault) {
+    struct Case {
+        std::optional<std::string> index;  // nullopt: no index file
+        int scene;
+        std::string said;
+    } cases[] = {
+        {std::nullopt, 0,
+         "Scene 0 cannot be loaded: the scene index " + dir.str() +
+             "/scenes/index.json is missing or cannot be read"},
+        {R"({"list": ["scenes/a.json"]})", 0,
+         "Scene 0 cannot be loaded: the scene index scenes/index.json has no \"scenes\" list"},
+        {R"({"scenes": [7]})", 0,
+         "Scene 0 cannot be loaded: its entry in scenes/index.json is not a file name"},
+        {R"({"scenes": ["scenes/a.json"]})", 3, "Scene 3 is not listed in scenes/index.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::filesystem::remove(dir.path() / "scenes/index.json");
+        if (c.index) dir.Write("scenes/index.json", *c.index);
+        app().log.ClearCaptured();
+        EXPECT_FALSE(app().LoadSceneNow(c.scene));
+        EXPECT_TRUE(app().log.Contains(c.said));
+    }
+    dir.Write("scenes/index.json", "{\"scenes\": [");
+    app().log.ClearCaptured();
+    EXPECT_FALSE(app().LoadSceneNow(0));
+    ASSERT_FALSE(app().log.Lines().empty());
+    EXPECT_EQ(
+        app().log.Lines().back().text.rfind(
+            "Scene 0 cannot be loaded: the scene index scenes/index.json is not valid JSON (line 1, column ",
+            0),
+        0u)
+        << app().log.Lines().back().text;
+}
 
 TEST_F(SceneTest, DontDestroyOnLoadKeepsTheWholeRootAcrossLoads) {
     ASSERT_TRUE(app().LoadSceneNow(0));

@@ -244,6 +244,16 @@ TEST_F(DeviceTest, FoldersAreCreatedOnDemandAndNamesStayInside) {
     EXPECT_EQ(paths.PersistentPath("cache/..video.mp4"), dir.str() + "/data/cache/..video.mp4");
 }
 
+TEST_F(DeviceTest, ExplicitFolderThatCannotBeMadeIsNeverSwappedForAnother) {
+    dir.Write("file", "a file where a folder should be");
+    const std::string asked = dir.str() + "/file/data";
+    Paths blocked(PathsOptions{.dataDir = asked, .contentDir = dir.str() + "/content"});
+    EXPECT_EQ(blocked.PersistentDir(), asked);
+    EXPECT_EQ(blocked.PersistentPath("prefs.json"), asked + "/prefs.json");
+    EXPECT_TRUE(Logged(LogLevel::Error, "persistent folder " + asked + " cannot be created"));
+    EXPECT_FALSE(Logged(LogLevel::Warning, "./userdata"));
+}
+
 TEST_F(DeviceTest, DefaultPersistentFolderIsTheUsersAppDataFolder) {
     ScopedEnv xdg("XDG_DATA_HOME", dir.str() + "/xdg");
     Paths defaults;

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -81,33 +83,29 @@ TEST_F(PrefStoreTest, ReadingAsAnotherTypeGivesTheDefault) {
 TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
     struct Case {
         const char* name;
-        std::optional<std::string> content;  // nullopt: a folder where the file should be (unreadable)
+        std::string content;
+        const char* said;
     };
     const Case cases[] = {
-        {"garbage", "\x01\x02garbage"},
-        {"truncated", "{\"kestrel_consent\": 1"},
-        {"empty", ""},
-        {"array", "[1, 2]"},
-        {"bare string", "\"text\""},
-        {"unreadable", std::nullopt},
+        {"garbage", "\x01\x02garbage", "is not valid JSON (line 1, column 1"},
+        {"truncated", "{\"kestrel_consent\": 1", "is not valid JSON (line 1, column 22"},
+        {"empty", "", "is not valid JSON"},
+        {"array", "[1, 2]", "is not a JSON object"},
+        {"bare string", "\"text\"", "is not a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(prefsPath());
         fs::remove_all(prefsPath() + ".corrupt");
         app->log.ClearCaptured();
-        if (c.content)
-            dir.Write("prefs.json", *c.content);
-        else
-            fs::create_directory(prefsPath());
+        dir.Write("prefs.json", c.content);
 
         PrefStore prefs(prefsPath());
         EXPECT_FALSE(prefs.HasKey("kestrel_consent"));
         EXPECT_TRUE(Logged(LogLevel::Warning, "prefs.json.corrupt"));
+        EXPECT_TRUE(Logged(LogLevel::Warning, c.said));
         ASSERT_TRUE(fs::exists(prefsPath() + ".corrupt"));
-        if (c.content) {
-            EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt"), c.content);
-        }
+        EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt"), c.content);
 
         prefs.SetInt("kestrel_consent", 1);  // and the store works normally afterwards
         ASSERT_TRUE(prefs.Save());
@@ -115,9 +113,12 @@ TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
     }
 }
 
+// Entries the store cannot hold are dropped from the store, but the file that held them is kept
+// in a copy first: nothing of it is lost when the store is saved again.
 TEST_F(PrefStoreTest, UnsupportedEntriesAreSkippedAndTheRestKept) {
-    dir.Write("prefs.json", R"({"ok": 1, "list": [1], "obj": {}, "flag": true, "null": null,
-                                "tooBigInt": 99999999999, "tooBigFloat": 1e300, "f": 1.5, "s": "x"})");
+    const std::string original = R"({"ok": 1, "list": [1], "obj": {}, "flag": true, "null": null,
+                                "tooBigInt": 99999999999, "tooBigFloat": 1e300, "f": 1.5, "s": "x"})";
+    dir.Write("prefs.json", original);
     PrefStore prefs(prefsPath());
     EXPECT_EQ(prefs.GetInt("ok"), 1);
     EXPECT_EQ(prefs.GetFloat("f"), 1.5f);
@@ -126,7 +127,66 @@ TEST_F(PrefStoreTest, UnsupportedEntriesAreSkippedAndTheRestKept) {
         EXPECT_FALSE(prefs.HasKey(key)) << key;
         EXPECT_TRUE(Logged(LogLevel::Warning, std::string("\"") + key + "\"")) << key;
     }
-    EXPECT_FALSE(fs::exists(prefsPath() + ".corrupt"));
+    EXPECT_TRUE(Logged(LogLevel::Warning, "prefs.json.corrupt"));
+    EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt"), original);
+    PrefStore again(prefsPath());  // the readable entries were saved back, once
+    EXPECT_EQ(again.GetInt("ok"), 1);
+    EXPECT_FALSE(again.HasKey("flag"));
+    EXPECT_FALSE(fs::exists(prefsPath() + ".corrupt.2"));
+}
+
+TEST_F(PrefStoreTest, EveryDamagedCopyKeepsItsOwnName) {
+    const std::string damaged[] = {"{broken", "[1]", R"({"flag": true})"};
+    for (const std::string& text : damaged) {
+        dir.Write("prefs.json", text);
+        PrefStore prefs(prefsPath());
+    }
+    EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt"), damaged[0]);
+    EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt.2"), damaged[1]);
+    EXPECT_EQ(ReadWholeFile(prefsPath() + ".corrupt.3"), damaged[2]);
+}
+
+// A file that is there but does not read is not damaged: it stays exactly as it is and is never
+// saved over. As root every permission bit reads, so the failures used are ones root meets too: a
+// folder in the file's place (EISDIR) and a link to /proc/self/mem, whose first page is unmapped
+// (EIO); a mode-000 file is added when not running as root.
+TEST_F(PrefStoreTest, FileThatCannotBeReadIsLeftUntouchedAndNeverSavedOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* said;
+    };
+    std::vector<Case> cases = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder, not a file"},
+        {"read error", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+         "cannot be read"},
+    };
+    if (::getuid() != 0)
+        cases.push_back({"no permission",
+                         [](const std::string& p) {
+                             std::ofstream(p) << R"({"kestrel_consent": 1})";
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         "cannot be read"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(prefsPath());
+        app->log.ClearCaptured();
+        c.make(prefsPath());
+        const auto type = fs::symlink_status(prefsPath()).type();
+
+        PrefStore prefs(prefsPath());
+        EXPECT_TRUE(Logged(LogLevel::Error, c.said));
+        EXPECT_TRUE(Logged(LogLevel::Error, "left as it is"));
+        prefs.SetInt("kestrel_consent", 1);  // the run goes on in memory
+        EXPECT_EQ(prefs.GetInt("kestrel_consent"), 1);
+        EXPECT_FALSE(prefs.Save());
+        EXPECT_FALSE(prefs.Save());
+        EXPECT_EQ(fs::symlink_status(prefsPath()).type(), type);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("prefs.json."), std::string::npos)
+                << entry.path();
+    }
 }
 
 TEST_F(PrefStoreTest, ValuesJsonCannotHoldAreHandledWithoutLosingTheSave) {

@@ -1,10 +1,15 @@
 #include "engine/platform/Settings.h"
+
+#include <filesystem>
+
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/tests/PlatformTestSupport.h"
 
 namespace eng::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class SettingsTest : public PlatformTest {
 protected:
@@ -135,13 +140,15 @@ TEST_F(SettingsTest, BadLayersAreSkippedWithAWarning) {
     Settings s = Settings::Load(paths, sources);
     EXPECT_EQ(s.GetInt("a"), 1);
     EXPECT_EQ(s.GetInt("c"), 3);
-    EXPECT_TRUE(Logged(LogLevel::Warning, "bad.json"));
+    EXPECT_TRUE(Logged(LogLevel::Warning, "bad.json is not valid JSON (line 1, column 9"));
+    EXPECT_FALSE(Logged(LogLevel::Warning, "bad.json is not a JSON object"));
     EXPECT_TRUE(Logged(LogLevel::Warning, "missing.json"));
 
     Paths arrayPackaged = ContentIn("[1, 2]");
     Settings fromArray = Settings::Load(arrayPackaged, {});
     EXPECT_TRUE(fromArray.Root().is_object());
     EXPECT_TRUE(fromArray.Root().empty());
+    EXPECT_TRUE(Logged(LogLevel::Warning, "is not a JSON object"));
 }
 
 // Time settings become milliseconds or clock durations downstream: a huge value must not
@@ -218,6 +225,17 @@ TEST_F(SettingsTest, PlatformBuildsItsLayersFromTheCommandLine) {
     EXPECT_EQ(platform.settings.GetInt("extra.n"), 4);
     EXPECT_EQ(platform.paths.PersistentDir(), dir.str() + "/data");
     EXPECT_EQ(platform.prefs.filePath(), dir.str() + "/data/prefs.json");
+
+    // Writes killed half-way leave temp files beside their targets; start-up clears them all
+    // and nothing else.
+    const char* stale[] = {"playerData.json.tmp-a1B2c3", "EventCollection.txt.tmp-XYZ789",
+                           "device_id.tmp-000000", "remoteConfig.json.tmp-q9w8e7"};
+    const char* kept[] = {"notes.tmp-1", "playerData.json", "playerData.json.corrupt", ".tmp-abcdef"};
+    for (const char* name : stale) dir.Write(std::string("data/") + name, "half");
+    for (const char* name : kept) dir.Write(std::string("data/") + name, "kept");
+    { Platform restarted(options); }
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(dir.path() / "data" / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir.path() / "data" / name)) << name;
 
     // Without an injected value the environment variable is read.
     std::string fromEnv = dir.Write("env2.json", R"({"app": {"bundleId": "com.example.real-env"}})");

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
@@ -17,6 +19,13 @@ const char* kDefault =
     R"({"firstOpen":false,"isTutorialCompleted":false,"openCount":0,"muteSFX":false,"vibrateOn":true,)"
     R"("isRateUs":false,"version":"","level":1,"ropeIndex":0,"reelIndex":0,"buckleIndex":0,"tipIndex":0,)"
     R"("currentRandomLevel":0,"ropes":[0],"reels":[],"buckles":[],"tips":[],"premiums":[]})";
+
+/// True when a captured log line contains `fragment`.
+bool Mentions(eng::test::TestApp& t, const std::string& fragment) {
+    for (const eng::LogLine& line : t->log.Lines())
+        if (line.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
 
 /// One launch of the app: a fresh App over the same data and content folders.
 struct Launch {
@@ -150,6 +159,147 @@ TEST_F(DataManagerTest, DamagedSaveIsKeptAsideAndTheDefaultIsUsed) {
         EXPECT_EQ(eng::ReadWholeFile(content.str() + "/playerData.json").value_or(""), kDefault)
             << "the packaged default must stay untouched";
     }
+}
+
+// A save that parses but holds a field that does not read is damaged like one that does not
+// parse: the progress in it must survive in a copy, never be read as defaults and saved over.
+TEST_F(DataManagerTest, FieldThatDoesNotReadCountsAsDamage) {
+    struct Case {
+        const char* text;
+        const char* field;  // named in the log line
+    };
+    const Case cases[] = {
+        {R"({"level": "7", "openCount": 3})", "level"},
+        {R"({"level": 7, "openCount": 1e300})", "openCount"},
+        {R"({"level": 7, "ropes": "0,1"})", "ropes"},
+        {R"({"level": 7, "ropes": [0, "1"]})", "ropes"},
+        {R"({"level": 7, "version": 2})", "version"},
+        {R"({"level": 7, "firstOpen": "yes"})", "firstOpen"},
+        {R"({"level": 0})", "level"},
+        {R"({"level": -2147483648})", "level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        eng::test::TempDir d;
+        std::ofstream(d.str() + "/playerData.json") << c.text;
+        Launch l(d, content);
+        l.Start();
+        EXPECT_EQ(eng::ReadWholeFile(d.str() + "/playerData.json.corrupt").value_or("?"), c.text);
+        EXPECT_TRUE(Mentions(l.t, d.str() + "/playerData.json\" is damaged (" + c.field + ": "));
+        EXPECT_EQ(l.dm->GetLevel(), 1);
+        EXPECT_TRUE(l.dm->GetVibrateOn()) << "play goes on from the packaged default";
+        PlayerData onDisk;
+        std::string problem;
+        EXPECT_TRUE(DataManager::ParseRecord(eng::ReadWholeFile(d.str() + "/playerData.json").value_or(""),
+                                             onDisk, problem))
+            << problem;
+    }
+}
+
+TEST_F(DataManagerTest, EveryDamagedCopyKeepsItsOwnName) {
+    const std::string damaged[] = {"{\"level\": \"3\"}", "{broken", "[]"};
+    for (const std::string& text : damaged) {
+        std::ofstream(SavePath()) << text;
+        Launch(data, content).Start();
+    }
+    EXPECT_EQ(eng::ReadWholeFile(SavePath() + ".corrupt"), damaged[0]);
+    EXPECT_EQ(eng::ReadWholeFile(SavePath() + ".corrupt.2"), damaged[1]);
+    EXPECT_EQ(eng::ReadWholeFile(SavePath() + ".corrupt.3"), damaged[2]);
+    EXPECT_FALSE(std::filesystem::exists(SavePath() + ".corrupt.4"));
+}
+
+TEST_F(DataManagerTest, KeysMissingFromTheSaveTakeThePackagedDefault) {
+    content.Write("playerData.json", R"({"level": 1, "vibrateOn": true, "tipIndex": 2, "premiums": [4]})");
+    std::ofstream(SavePath()) << R"({"firstOpen": true, "level": 12, "ropes": [0, 3]})";
+    Launch l(data, content);
+    l.Start();
+    EXPECT_EQ(l.dm->GetLevel(), 12);
+    EXPECT_TRUE(l.dm->GetVibrateOn());
+    EXPECT_EQ(l.dm->playerData.tipIndex, 2);
+    EXPECT_EQ(l.dm->playerData.premiums, std::vector<int>{4});
+    EXPECT_EQ(l.dm->playerData.ropes, (std::vector<int>{0, 3}));
+    EXPECT_FALSE(std::filesystem::exists(SavePath() + ".corrupt"));
+    EXPECT_TRUE(OnDisk().vibrateOn);
+}
+
+// Not damaged, only out of reach: the file must stay exactly as it is, nothing may be written
+// over it or beside it, and the run plays on from memory. The tests run as root, which reads
+// through any permission bits, so the read errors here are ones root gets too: a folder where the
+// file should be (EISDIR) and a link to /proc/self/mem, whose first page is unmapped (EIO). A
+// mode-000 file is added when not running as root.
+TEST_F(DataManagerTest, SaveThatCannotBeReadIsLeftUntouchedAndPlayGoesOnInMemory) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* said;
+    };
+    std::vector<Case> cases = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder, not a file"},
+        {"read error", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+         "cannot be read"},
+    };
+    if (::getuid() != 0)
+        cases.push_back({"no permission",
+                         [](const std::string& p) {
+                             std::ofstream(p) << R"({"level": 9})";
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         "cannot be read"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::test::TempDir d;
+        const std::string save = d.str() + "/playerData.json";
+        c.make(save);
+        auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(d.path()))
+                if (e.path().filename().string().starts_with("playerData"))
+                    names.push_back(e.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> before = listing();
+        {
+            Launch l(d, content);
+            l.Start();
+            EXPECT_TRUE(l.dm->IsSaveHeld());
+            EXPECT_TRUE(Mentions(l.t, save + "\" " + c.said));
+            EXPECT_TRUE(Mentions(l.t, "left as it is"));
+            EXPECT_FALSE(Mentions(l.t, "does not parse"));
+            EXPECT_FALSE(Mentions(l.t, "damaged"));
+            l.dm->SetLevel(5);  // played on: kept in memory, never written over the file
+            EXPECT_EQ(l.dm->GetLevel(), 5);
+        }
+        EXPECT_EQ(listing(), before);
+        if (std::string(c.name) == "folder") {
+            EXPECT_TRUE(fs::is_empty(save));
+        } else if (std::string(c.name) == "read error") {
+            EXPECT_TRUE(fs::is_symlink(save));
+        }
+    }
+}
+
+TEST_F(DataManagerTest, SaveReadableAgainIsUsedAtTheNextLaunch) {
+    std::filesystem::create_directory(SavePath());
+    { Launch(data, content).Start(); }
+    std::filesystem::remove(SavePath());
+    std::ofstream(SavePath()) << R"({"firstOpen": true, "level": 9})";
+    Launch again(data, content);
+    again.Start();
+    EXPECT_FALSE(again.dm->IsSaveHeld());
+    EXPECT_EQ(again.dm->GetLevel(), 9);
+    EXPECT_EQ(OnDisk().level, 9);
+}
+
+TEST_F(DataManagerTest, CountersStayAtTheIntLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    std::ofstream(SavePath()) << R"({"firstOpen": true, "openCount": 2147483647, "level": 2147483647})";
+    Launch l(data, content);
+    l.Start();
+    EXPECT_EQ(l.dm->GetOpenCount(), kMax);
+    EXPECT_EQ(OnDisk().openCount, kMax);
+    EXPECT_EQ(DataManager::NextLevel(kMax), kMax);
+    EXPECT_EQ(DataManager::NextLevel(kMax - 1), kMax);
 }
 
 TEST_F(DataManagerTest, UnreadableDefaultStartsFromAFreshRecord) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "app/Engine.h"
 #include "app/testkit/WindowedGame.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
 #include "game/core/DataManager.h"
@@ -15,7 +19,9 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/OverworldPanel.h"
+#include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
+#include "services/ReviewService.h"
 
 namespace {
 
@@ -284,6 +290,56 @@ TEST_F(GameFlowTest, SkipStoresTheNextLevelAndReportsSkipAndCompletion) {
     EXPECT_TRUE(l.EventSeen("level_07_completed"));
     EXPECT_FALSE(l.EventSeen("level_06_completed"));
     EXPECT_EQ(panel->inGameText->text, "关卡07");
+}
+
+TEST_F(GameFlowTest, SkipAtTheLargestLevelStaysThere) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Launch l(data);
+    l.WithServicesLayer();
+    l.Start();
+    l.data().SetLevel(kMax);
+    l.LoadStored();
+    auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
+    panel->SkipLevel();
+    l.t.Frame();
+    EXPECT_EQ(l.data().GetLevel(), kMax);
+    EXPECT_EQ(panel->inGameText->text, InGamePanel::TitleFor(kMax));
+}
+
+/// Stands in for the review service; it is asked for a flow while a completion is being counted.
+class ProbeReview final : public svc::ReviewService {
+public:
+    std::function<void()> onRequest;
+    svc::Async<svc::ReviewFlow> RequestReviewFlow() override {
+        if (onRequest) onRequest();
+        return svc::MakeAsync<svc::ReviewFlow>();
+    }
+    svc::Async<svc::ReviewError> LaunchReviewFlow(const svc::ReviewInfo&) override {
+        return svc::MakeAsync<svc::ReviewError>();
+    }
+};
+
+// A kill can land between the two writes of a win; the level total in the preferences must never
+// be ahead of the saved level, so the level goes to disk first.
+TEST_F(GameFlowTest, WinSavesTheLevelBeforeTheCompletionIsCounted) {
+    Launch l(data);
+    auto probe = std::make_shared<ProbeReview>();
+    l.t->SetService<svc::ReviewService>(probe);
+    l.WithServicesLayer();
+    TavoSdk::TavoCore::instance()->reviewStartLevel = 1;  // the first completion asks for a review
+    l.Start(10);
+    l.data().SetLevel(3);
+    l.LoadStored();
+    std::optional<int> levelOnDisk;
+    probe->onRequest = [&] {
+        PlayerData d;
+        auto text = eng::ReadWholeFile(data.str() + "/playerData.json");
+        if (text && eng::FromJson(*text, d)) levelOnDisk = d.level;
+    };
+    l.gm->Win();
+    ASSERT_TRUE(levelOnDisk) << "the completion was not counted toward the review prompt";
+    EXPECT_EQ(*levelOnDisk, 4);
+    EXPECT_EQ(eng::Platform::Of(l.t.app()).prefs.GetInt(TavoSdk::Analytics::LEVELS_TOTAL), 1);
 }
 
 TEST_F(GameFlowTest, RestartKeepsTheLevelAndRebuildsIt) {
