@@ -5,12 +5,14 @@
 
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/SingleInstance.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Canvas.h"
 #include "sdk/ads/OnAdPanel.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/ConfigData.h"
 #include "sdk/core/GDPRPanel.h"
+#include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/houseads/TavoAdsCore.h"
 #include "sdk/tracking/EventTracker.h"
@@ -33,7 +35,6 @@ struct AdsState {
     double lastAdShowTime = Advertisements::kEarliestTime;
     std::string MediationSdkKey, InterstitialAdUnitId, RewardedAdUnitId, BannerAdUnitId;
     std::function<void()> interstitialCallback, OnRewardAddFinished, OnOpenRewardAd;
-    eng::Ref<Advertisements> component;
     AdPhase interPhase = AdPhase::Idle;
     AdPhase rewardPhase = AdPhase::Idle;
     bool rewardRequestOpen = false;  // a network rewarded request waits for its settle
@@ -47,13 +48,13 @@ struct AdsState {
     bool servicesStarted = false;  // attribution, game analytics, remote settings, tracker
 };
 
+// The statics need an App (they hand out references into its record).
 AdsState& State() {
-    return eng::App::Current().Service<AdsState>();
+    return *sdkstate::Record<AdsState>();
 }
 
 svc::MediationSdk* Sdk() {
-    eng::App* app = eng::App::TryCurrent();
-    return app ? app->GetService<svc::MediationSdk>() : nullptr;
+    return sdkstate::Service<svc::MediationSdk>();
 }
 
 double Now() {
@@ -94,7 +95,7 @@ void SendRevenue(const svc::AdInfo& info, const char* placement) {
 }
 
 int PrefConsent() {
-    auto* p = eng::Platform::TryCurrent();
+    auto* p = sdkstate::PlatformOf();
     return p ? p->prefs.GetInt(Advertisements::GDPR_CONSENT, 0) : 0;
 }
 
@@ -137,15 +138,12 @@ std::function<void()>& Advertisements::OnOpenRewardAd() {
 }
 
 Advertisements* Advertisements::Current() {
-    eng::App* app = eng::App::TryCurrent();
-    if (!app) return nullptr;
-    auto* s = app->GetService<AdsState>();
-    return s ? s->component.get() : nullptr;
+    return eng::SingleInstance<Advertisements>::Get();
 }
 
 void Advertisements::Awake() {
-    auto& s = State();
-    if (!s.component) s.component = eng::Ref<Advertisements>(this);
+    // The first facade stays; one that comes with a second copy of the services layer goes with it.
+    eng::SingleInstance<Advertisements>::Claim(*this);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -161,7 +159,7 @@ void Advertisements::SetIDs(const std::string& sdkKey, const std::string& inter_
 
 void Advertisements::SetUserConsent(bool state) {
     if (auto* sdk = Sdk()) sdk->SetHasUserConsent(state);
-    if (auto* p = eng::Platform::TryCurrent()) {
+    if (auto* p = sdkstate::PlatformOf()) {
         p->prefs.SetInt(GDPR_CONSENT, state ? 1 : 0);
         p->prefs.Save();
     }
@@ -579,7 +577,7 @@ constexpr const char* kBannerInset = "banner";
 // While the banner is asked for, the game's canvases lay out above whatever the network says it
 // covers (nothing until it has loaded, nothing without consent), so no button sits under it.
 void KeepUiAboveBanner(bool shown, const std::string& unit) {
-    eng::App* app = eng::App::TryCurrent();
+    eng::App* app = sdkstate::RunningApp();
     if (!app) return;
     eng::UiHub& hub = eng::UiHub::Of(*app);
     if (!shown) {

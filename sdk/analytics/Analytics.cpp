@@ -11,6 +11,7 @@
 #include "engine/core/Text.h"
 #include "engine/platform/Platform.h"
 #include "sdk/analytics/RemoteData.h"
+#include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tracking/EventTracker.h"
 #include "services/Attribution.h"
@@ -32,19 +33,15 @@ struct AnalyticsState {
     bool isRemoteDataReady = false;
 };
 
-eng::App* CurrentApp() {
-    return eng::App::TryCurrent();
-}
+using sdkstate::RunningApp;
 
 AnalyticsState* State() {
-    eng::App* app = CurrentApp();
-    return app ? &app->Service<AnalyticsState>() : nullptr;
+    return sdkstate::Record<AnalyticsState>();
 }
 
 template <class T>
 T* ServiceOf() {
-    eng::App* app = CurrentApp();
-    return app ? app->GetService<T>() : nullptr;
+    return sdkstate::Service<T>();
 }
 
 void Log(const std::string& text) {
@@ -62,7 +59,7 @@ std::string UtcText(double utcSeconds) {
 
 // Default-list value for a read before readiness; nullopt (logged) when there is none.
 std::optional<std::string> DefaultFor(const std::string& key) {
-    eng::App* app = CurrentApp();
+    eng::App* app = RunningApp();
     std::shared_ptr<RemoteData> remote =
         app ? app->assets.Reload<RemoteData>(Analytics::REMOTE_PATH) : nullptr;
     if (remote) {
@@ -192,7 +189,7 @@ bool Analytics::isRemoteDataReady() {
 }
 
 void Analytics::InitializeServices() {
-    eng::App* app = CurrentApp();
+    eng::App* app = RunningApp();
     if (!app) return;
     AnalyticsState& state = app->Service<AnalyticsState>();
     std::shared_ptr<RemoteData> remote = app->assets.Load<RemoteData>(REMOTE_PATH);
@@ -365,7 +362,7 @@ void Analytics::LogLevelCompleted() {
 
 void Analytics::CallReviewPopUp() {
     TavoCore* core = TavoCore::instance();
-    eng::Platform* platform = eng::Platform::TryCurrent();
+    eng::Platform* platform = sdkstate::PlatformOf();
     if (!core || !platform) return;
     eng::PrefStore& prefs = platform->prefs;
     int total = prefs.GetInt(LEVELS_TOTAL, 0) + 1;
@@ -419,7 +416,7 @@ void Analytics::InitCallBack() {
 }
 
 void Analytics::OnHideGame(bool isGameShown) {
-    if (eng::App* app = CurrentApp()) app->time.timeScale = isGameShown ? 1.0f : 0.0f;
+    if (eng::App* app = RunningApp()) app->time.timeScale = isGameShown ? 1.0f : 0.0f;
 }
 
 }  // namespace TavoSdk

@@ -3,6 +3,7 @@
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Platform.h"
+#include "sdk/core/SdkState.h"
 
 namespace TavoSdk {
 
@@ -13,7 +14,7 @@ void FakeNative::Awake() {
 }
 
 void FakeNative::CheckAnswer() {
-    auto* p = eng::Platform::TryCurrent();
+    auto* p = sdkstate::PlatformOf();
     if (p && p->prefs.GetInt(NATIVE_ANSWERED, 0) == 1) state = FakeNativeState::Skip;
 }
 
@@ -46,7 +47,7 @@ void FakeNative::DenyTracking() {
 }
 
 void FakeNative::NativeAnswered() {
-    if (auto* p = eng::Platform::TryCurrent()) {
+    if (auto* p = sdkstate::PlatformOf()) {
         p->prefs.SetInt(NATIVE_ANSWERED, 1);
         p->prefs.Save();
     }

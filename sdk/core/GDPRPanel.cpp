@@ -5,6 +5,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
 
 namespace TavoSdk {
@@ -41,7 +42,7 @@ void GDPRPanel::OkButtonPressed() {
 }
 
 void GDPRPanel::OpenPrivacySettings() {
-    auto* platform = eng::Platform::TryCurrent();
+    auto* platform = sdkstate::PlatformOf();
     if (!platform) return;
     std::string url = platform->settings.GetString("hosts.privacyPolicy");
     if (url.empty()) {

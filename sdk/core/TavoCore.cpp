@@ -3,32 +3,16 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/SingleInstance.h"
 
 namespace TavoSdk {
-namespace {
-
-struct TavoCoreSlot {
-    eng::Ref<TavoCore> instance;
-};
-
-}  // namespace
 
 TavoCore* TavoCore::instance() {
-    eng::App* app = eng::App::TryCurrent();
-    if (!app) return nullptr;
-    auto* slot = app->GetService<TavoCoreSlot>();
-    if (!slot) return nullptr;
-    TavoCore* core = slot->instance.get();
-    return core && core->object().IsAlive() ? core : nullptr;
+    return eng::SingleInstance<TavoCore>::Get();
 }
 
 void TavoCore::Awake() {
-    auto& slot = app().Service<TavoCoreSlot>();
-    if (TavoCore* existing = slot.instance.get(); existing && existing != this) {
-        app().Destroy(&object());
-        return;
-    }
-    slot.instance = eng::Ref<TavoCore>(this);
+    if (!eng::SingleInstance<TavoCore>::Claim(*this)) return;  // a second copy removes its object
     app().DontDestroyOnLoad(object());
     config_data = app().assets.Load<ConfigData>(CONFIG_PATH);
     if (!config_data) app().log.Warning(std::string("TavoCore: no configuration at \"") + CONFIG_PATH + "\"");

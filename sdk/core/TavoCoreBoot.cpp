@@ -10,6 +10,7 @@
 #include "sdk/ads/OnAdPanel.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/GDPRPanel.h"
+#include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tracking/EventTracker.h"
 #include "services/RemoteConfigProvider.h"
@@ -97,7 +98,7 @@ eng::Routine TavoCore::Initialize() {
     Advertisements* facade = ads.get();
     if (facade) facade->Initialize(gdpr_panel.get(), config_data);
 
-    auto* platform = eng::Platform::TryCurrent();
+    auto* platform = sdkstate::PlatformOf();
     gdpr_consent = platform && platform->prefs.GetInt(Advertisements::GDPR_CONSENT, 0) == 1;
 
     // Consent: no limit while the consent panel waits for the player; otherwise the network's

@@ -5,9 +5,11 @@
 #include <random>
 
 #include "engine/core/App.h"
+#include "engine/core/SingleInstance.h"
 #include "engine/net/Http.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
+#include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
 
 namespace TavoSdk {
@@ -15,7 +17,6 @@ namespace {
 
 struct TrackerState {
     bool configApplied = false;
-    eng::Ref<EventTracker> instance;
     TrackerUserDto trackerUser;
     std::string trackerPath;
     std::string sessionId;
@@ -27,8 +28,7 @@ struct TrackerState {
 };
 
 TrackerState* State() {
-    eng::App* app = eng::App::TryCurrent();
-    return app ? &app->Service<TrackerState>() : nullptr;
+    return sdkstate::Record<TrackerState>();
 }
 
 std::string Endpoint(const eng::Platform* platform, const char* hostKey, const char* path) {
@@ -48,13 +48,13 @@ struct AppIdentity {
 };
 
 AppIdentity Identity() {
-    eng::Platform* platform = eng::Platform::TryCurrent();
+    eng::Platform* platform = sdkstate::PlatformOf();
     if (!platform) return {};
     return {platform->device.AppVersion(), platform->device.BundleId()};
 }
 
 std::string NowText() {
-    eng::App* app = eng::App::TryCurrent();
+    eng::App* app = sdkstate::RunningApp();
     return FormatEventTime(app ? app->clock.UtcSeconds() : static_cast<double>(std::time(nullptr)));
 }
 
@@ -90,7 +90,7 @@ void EventTracker::ConsoleLog(const std::string& message) {
 }
 
 void EventTracker::Awake() {
-    if (TrackerState* s = State()) s->instance = eng::Ref<EventTracker>(this);
+    eng::SingleInstance<EventTracker>::Claim(*this);
 }
 
 bool EventTracker::ConfigApplied() {
@@ -109,7 +109,7 @@ std::string EventTracker::SessionId() {
 }
 
 void EventTracker::Initialize() {
-    eng::App* app = eng::App::TryCurrent();
+    eng::App* app = sdkstate::RunningApp();
     if (!app) return;
     TrackerState& s = app->Service<TrackerState>();
     ConsoleLog("Initializing...");
@@ -120,13 +120,13 @@ void EventTracker::Initialize() {
     s.revenueUrl = Endpoint(platform, "hosts.revenueCollection", REVENUE_PATH);
     FilesSetup();
 
-    if (!s.instance) {
+    if (!eng::SingleInstance<EventTracker>::Get()) {
         eng::SceneObject& holder = app->CreateObject("EventTracker");
         app->DontDestroyOnLoad(holder);
         holder.AddComponent<EventTracker>();
     }
     eng::Http* http = app->GetSystem<eng::Http>();
-    EventTracker* tracker = s.instance.get();
+    EventTracker* tracker = eng::SingleInstance<EventTracker>::Get();
     if (http && http->IsReachable() && tracker && tracker->object().activeInHierarchy()) {
         tracker->StartRoutine(tracker->Init());
     } else {
@@ -138,7 +138,7 @@ void EventTracker::Initialize() {
 
 void EventTracker::FilesSetup() {
     TrackerState* s = State();
-    eng::Platform* platform = eng::Platform::TryCurrent();
+    eng::Platform* platform = sdkstate::PlatformOf();
     if (!s || !platform) return;
     std::string path = platform->paths.PersistentPath(COLLECTION_FILE);
     if (path.empty() || !eng::WriteFileAtomic(path, EMPTY_BUNDLE))
@@ -149,7 +149,7 @@ void EventTracker::SetUserParams() {
     TrackerState* s = State();
     if (!s) return;
     ConsoleLog("Setting Android User!");
-    eng::Platform* platform = eng::Platform::TryCurrent();
+    eng::Platform* platform = sdkstate::PlatformOf();
     s->trackerUser = TrackerUserDto{};
     s->trackerUser.IDFA = platform ? platform->device.UniqueId() : std::string();
     s->trackerUser.IDFV = "AndroidNoIDFV";
@@ -186,7 +186,7 @@ void FillCommon(Dto& body, const TrackerState& s, const AppIdentity& id, std::st
 
 void EventTracker::Post(const std::string& url, std::string bytes) {
     TrackerState* s = State();
-    if (EventTracker* tracker = s ? s->instance.get() : nullptr;
+    if (EventTracker* tracker = s ? eng::SingleInstance<EventTracker>::Get() : nullptr;
         tracker && tracker->object().activeInHierarchy())
         tracker->StartRoutine(tracker->SendRequest(url, std::move(bytes)));
 }

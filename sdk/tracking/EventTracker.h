@@ -4,7 +4,7 @@
 // ("AppStart") decides once per run whether the tracker is online; offline, events are dropped.
 // A session id changes whenever the app goes to the background and comes back.
 //
-// The state is per App (statics reach it through App::TryCurrent); the component runs the request
+// The state is per App (statics reach it through sdk/core/SdkState.h); the component runs the request
 // routines and receives the focus and pause hooks, so it must live for the whole run.
 // Hosts are settings ("hosts.eventCollection", "hosts.revenueCollection"); the paths are fixed.
 
