@@ -6,7 +6,7 @@ BUILD  := build/$(PRESET)
 ARGS   ?=
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan bench clean format
+.PHONY: deps configure build run test test-asan fuzz fuzz-long bench clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,11 +25,22 @@ test: build
 	@if [ -n "$$DISPLAY" ]; then ctest --preset $(PRESET) -j $(JOBS); \
 	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset $(PRESET) -j $(JOBS); fi
 
-# The sanitizer run covers the unit and scenario tests; windowed tests skip there (no display),
+# The sanitizer run (clang, AddressSanitizer + UndefinedBehaviorSanitizer; the gcc-asan preset is
+# the same with GCC) covers the unit and scenario tests; windowed tests skip there (no display),
 # since the GL driver and D-Bus libraries under them leak on their own.
 test-asan:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset asan -j $(JOBS)
+
+# The libFuzzer targets live in the same clang sanitizer build: a bounded run of each over its seed
+# corpus (FUZZ_SECONDS, 30 s by default), and the long run of 10 million executions each.
+fuzz:
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@bash scripts/fuzz.sh
+
+fuzz-long:
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@bash scripts/fuzz.sh --parallel --runs $${FUZZ_RUNS:-10000000}
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

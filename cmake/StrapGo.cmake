@@ -18,12 +18,22 @@ if(STRAPGO_SANITIZE)
   add_link_options(-fsanitize=${STRAPGO_SANITIZE})
 endif()
 
+# libFuzzer targets (fuzz/): clang only. The module libraries get the coverage hooks the fuzzer
+# steers by, so one sanitizer build serves the tests and the fuzzers; test sources go without.
+option(STRAPGO_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(STRAPGO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "STRAPGO_FUZZ needs clang (libFuzzer); use the asan preset")
+endif()
+
 # strapgo_module(NAME SOURCES ... DEPS ...): a static library rooted at the repo top for includes.
 function(strapgo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE strapgo_warnings)
+  if(STRAPGO_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # strapgo_tests(NAME DEPS ... [DIR dir]): one gtest binary from every tests/*.cpp of the folder.

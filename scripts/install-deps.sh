@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  # the clang build and its sanitizer runtimes and libFuzzer (the asan preset)
+  clang libclang-rt-dev
   # engine libraries
   libsdl2-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

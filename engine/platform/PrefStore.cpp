@@ -145,12 +145,15 @@ bool PrefStore::Save() {
     }
     Json json = Json::object();
     for (const auto& [key, value] : values_) {
+        // A named reference, not the binding itself, goes into the lambda: clang before 16
+        // rejects capturing structured bindings.
+        Json& slot = json[key];
         std::visit(
-            [&](const auto& v) {
+            [&slot](const auto& v) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(v)>, float>)
-                    json[key] = static_cast<double>(v);  // a float written as a double reads back exactly
+                    slot = static_cast<double>(v);  // a float written as a double reads back exactly
                 else
-                    json[key] = v;
+                    slot = v;
             },
             value);
     }

@@ -182,7 +182,7 @@ void LocalMediation::Show(Slot& slot, const std::string& unit) {
         AdInfo info = Info(unit);
         info.errorCode = -23;
         info.errorMessage = showing_ ? "Another ad is on screen" : "Ad not ready";
-        After(0, [this, &slot, info] { slot.events->displayFailed.Fire(info); });
+        After(0, [&slot, info] { slot.events->displayFailed.Fire(info); });
         return;
     }
     slot.ready = false;

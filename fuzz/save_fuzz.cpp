@@ -1,0 +1,61 @@
+// The saved player record. Two stages per input: the record mapping alone (what is read must
+// write out and read back the same), then a launch of the game's DataManager over the input as
+// its save file, after which the save on disk must still read: bad input costs a log line and a
+// fallback, never a save the next launch cannot open.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/platform/Files.h"
+#include "engine/platform/Platform.h"
+#include "fuzz/FuzzKit.h"
+#include "game/core/DataManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "save fuzz: %s\n", what);
+    std::abort();
+}
+
+void RoundTrip(std::string_view text) {
+    PlayerData first;
+    if (!eng::FromJson(text, first)) return;
+    std::string written = eng::ToJson(first);
+    PlayerData second;
+    if (!eng::FromJson(written, second)) Fail("a written record does not read back");
+    if (eng::ToJson(second) != written) Fail("a record changed on its way through the file");
+}
+
+void Launch(std::string_view text) {
+    static const fs::path data = fuzz::Scratch() / "data";  // harness state, one per process
+    fuzz::Empty(data);
+    fuzz::WriteFile(data / "playerData.json", text);
+    std::string content = fuzz::SourceDir() + "/content";
+    auto app = fuzz::QuietApp(content);
+    eng::PlatformOptions po;
+    po.dataDir = data.string();
+    po.contentDir = content;
+    po.environmentSettings = "";
+    po.offline = true;
+    app->SetService(std::make_shared<eng::Platform>(po));
+    auto& dm = app->CreateObject("DataManager").AddComponent<DataManager>();
+    dm.Init();
+    // Long frames: start-up waits a few tenths of a second, and every frame costs runs.
+    for (int i = 0; i < 60 && !dm.isDataReady; ++i) app->RunFrame(0.1);
+    if (!dm.isDataReady) Fail("the data manager never became ready");
+    auto saved = eng::ReadWholeFile((data / "playerData.json").string());
+    PlayerData check;
+    if (!saved || !eng::FromJson(*saved, check)) Fail("the save left on disk does not read");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text = fuzz::AsText(data, size);
+    RoundTrip(text);
+    Launch(text);
+    return 0;
+}
