@@ -6,7 +6,7 @@ BUILD  := build/$(PRESET)
 ARGS   ?=
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan fuzz fuzz-long bench clean format
+.PHONY: deps configure build run test test-asan test-tsan fuzz fuzz-long bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,6 +34,13 @@ test-asan:
 
 # The libFuzzer targets live in the same clang sanitizer build: a bounded run of each over its seed
 # corpus (FUZZ_SECONDS, 30 s by default), and the long run of 10 million executions each.
+# The HTTP, remote-config, country-lookup and tracker tests under ThreadSanitizer (their own
+# small build: only those test binaries).
+test-tsan: deps
+	@cmake --preset tsan > /dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
+
 fuzz:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@bash scripts/fuzz.sh
@@ -47,6 +54,10 @@ bench: build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails on the first file that `make format` would change.
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	@rm -rf build

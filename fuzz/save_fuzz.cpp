@@ -29,26 +29,42 @@ void RoundTrip(std::string_view text) {
     if (eng::ToJson(second) != written) Fail("a record changed on its way through the file");
 }
 
-void Launch(std::string_view text) {
-    static const fs::path data = fuzz::Scratch() / "data";  // harness state, one per process
-    fuzz::Empty(data);
-    fuzz::WriteFile(data / "playerData.json", text);
+// One App and platform per fuzzing process (harness state): a fresh one per input spent most of
+// the time building engines, not reading saves. Each input gets its own DataManager object, which
+// takes the single-instance slot while it lives and frees it when destroyed.
+struct Launcher {
+    std::filesystem::path data = fuzz::Scratch() / "data";
     std::string content = fuzz::SourceDir() + "/content";
-    auto app = fuzz::QuietApp(content);
-    eng::PlatformOptions po;
-    po.dataDir = data.string();
-    po.contentDir = content;
-    po.environmentSettings = "";
-    po.offline = true;
-    app->SetService(std::make_shared<eng::Platform>(po));
-    auto& dm = app->CreateObject("DataManager").AddComponent<DataManager>();
+    std::unique_ptr<eng::App> app;
+    Launcher() {
+        fuzz::Empty(data);
+        app = fuzz::QuietApp(content);
+        eng::PlatformOptions po;
+        po.dataDir = data.string();
+        po.contentDir = content;
+        po.environmentSettings = "";
+        po.offline = true;
+        app->SetService(std::make_shared<eng::Platform>(po));
+    }
+};
+
+void Launch(std::string_view text) {
+    static Launcher launcher;
+    eng::App& app = *launcher.app;
+    const fs::path save = launcher.data / "playerData.json";
+    fuzz::Empty(launcher.data);
+    fuzz::WriteFile(save, text);
+    auto& dm = app.CreateObject("DataManager").AddComponent<DataManager>();
     dm.Init();
     // Long frames: start-up waits a few tenths of a second, and every frame costs runs.
-    for (int i = 0; i < 60 && !dm.isDataReady; ++i) app->RunFrame(0.1);
+    for (int i = 0; i < 60 && !dm.isDataReady; ++i) app.RunFrame(0.1);
     if (!dm.isDataReady) Fail("the data manager never became ready");
-    auto saved = eng::ReadWholeFile((data / "playerData.json").string());
+    auto saved = eng::ReadWholeFile(save.string());
     PlayerData check;
     if (!saved || !eng::FromJson(*saved, check)) Fail("the save left on disk does not read");
+    app.Destroy(&dm.object());
+    app.RunFrame(0.1);
+    if (DataManager::Instance()) Fail("the data manager outlived its object");
 }
 
 }  // namespace

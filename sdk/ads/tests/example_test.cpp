@@ -1,7 +1,7 @@
 // The ad test screen (scene 2): one bound button per handler, and the handlers doing what they say.
 
-#include "engine/ui/Button.h"
 #include "sdk/ads/Example.h"
+#include "engine/ui/Button.h"
 #include "sdk/ads/tests/AdsFixture.h"
 
 namespace {
