@@ -4,6 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Fields.h"
+#include "engine/core/SingleInstance.h"
 
 class OverworldController : public eng::Component {
 public:
@@ -12,9 +13,7 @@ public:
     static void Describe(eng::Fields<OverworldController>& f) { f("isReady", &OverworldController::isReady); }
 
     /// The live controller, or nullptr when the scene has none.
-    static OverworldController* instance() {
-        eng::App* app = eng::App::TryCurrent();
-        return app ? app->FindFirstObjectOfType<OverworldController>() : nullptr;
-    }
+    static OverworldController* instance() { return eng::SingleInstance<OverworldController>::Get(); }
+    void Awake() override { eng::SingleInstance<OverworldController>::Claim(*this); }
     virtual void Init() { isReady = true; }
 };
