@@ -61,6 +61,8 @@ struct AdsApp {
     void BootWithNetwork(svc::ConsentDialogState state) {
         Boot();
         mediation.FireInitialized(state);
+        // The provider's readiness comes from its worker thread: let it land before frames run.
+        if (!fakes->remote.holdDependencyCheck) fakes->remote.JoinDependencyCheck();
         t().Frame();
     }
     std::string Inter() { return TavoSdk::Advertisements::InterstitialAdUnitId(); }

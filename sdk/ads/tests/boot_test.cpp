@@ -70,6 +70,9 @@ TEST_F(Boot, ManualLoadingKeepsTheTextCyclingAfterTheBootUntilClosed) {
     a.Boot();
     a.core().loadGameScene = false;  // stay here: no game scene to close the screen
     a.mediation.FireInitialized(ConsentDialogState::Applies);
+    // The provider's readiness comes from its worker thread; simulated seconds pass faster than
+    // a busy machine schedules it.
+    if (!a.fakes->remote.holdDependencyCheck) a.fakes->remote.JoinDependencyCheck();
     // The boot's last steps, then a frame in which a scene load would have happened.
     ASSERT_TRUE(a.t().RunUntil([] { return Advertisements::isBannerActive(); }, 10));
     a.t().Frame();
