@@ -1,10 +1,14 @@
 // Authoring data as the game reads it: the input is a template node (as in templates/*.json) or,
-// when it is an object with an "objects" list, a whole scene file. Each input gets a fresh App
-// with every component type and system of the game, builds, and runs a few frames so Awake,
-// Start and the first updates see what was read.
+// when it is an object with an "objects" list, a whole scene. One App per fuzzing process holds
+// every component type and system of the game (a fresh one per input spent most of the time
+// building engines); each input builds, runs a few frames so Awake, Start and the first updates
+// see what was read, and then everything it made is destroyed, kept-on-load objects included.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/Engine.h"
 #include "engine/core/Json.h"
@@ -15,53 +19,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A content folder that is the repository's, except that its scene list names one file the
-/// harness rewrites per input.
-struct FuzzContent {
-    fs::path dir = fuzz::Scratch() / "content";
+/// The repository's content, with a data folder of the harness's own.
+struct Harness {
     fs::path data = fuzz::Scratch() / "data";
-    fs::path sceneFile = dir / "scenes/fuzz.json";
-    FuzzContent() {
-        fs::path real = fs::path(fuzz::SourceDir()) / "content";
-        fs::create_directories(dir / "scenes");
+    std::unique_ptr<eng::App> app;
+    Harness() {
+        std::string content = (fs::path(fuzz::SourceDir()) / "content").string();
         fs::create_directories(data);
-        for (const auto& entry : fs::directory_iterator(real))
-            if (entry.path().filename() != "scenes")
-                fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
-        fuzz::WriteFile(dir / "scenes/index.json", R"({ "scenes": ["scenes/fuzz.json"] })");
+        app = fuzz::QuietApp(content);
+        eng::PlatformOptions po;
+        po.dataDir = data.string();
+        po.contentDir = content;
+        po.environmentSettings = "";
+        po.offline = true;
+        app->SetService(std::make_shared<eng::Platform>(po));
+        app::EngineSetup setup;
+        setup.network = false;
+        app::InstallEngine(*app, setup);
     }
 };
-
-const FuzzContent& Content() {
-    static const FuzzContent content;  // harness state, made once per fuzzing process
-    return content;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const FuzzContent& content = Content();
+    static Harness harness;  // harness state, made once per fuzzing process
+    eng::App& app = *harness.app;
     std::optional<eng::Json> json = eng::ParseJson(fuzz::AsText(data, size));
     if (!json) return 0;  // the JSON parser is not what this target is after
-    bool scene = json->is_object() && json->contains("objects");
-    if (scene) fuzz::WriteFile(content.sceneFile, fuzz::AsText(data, size));
-    fuzz::Empty(content.data);
-
-    auto app = fuzz::QuietApp(content.dir.string());
-    eng::PlatformOptions po;
-    po.dataDir = content.data.string();
-    po.contentDir = content.dir.string();
-    po.environmentSettings = "";
-    po.offline = true;
-    app->SetService(std::make_shared<eng::Platform>(po));
-    app::EngineSetup setup;
-    setup.network = false;
-    app::InstallEngine(*app, setup);
-
-    if (scene)
-        app->LoadSceneNow(0);
+    if (json->is_object() && json->contains("objects"))
+        app.LoadSceneJson(*json, 0, "fuzz input");
     else
-        app->InstantiateJson(*json, nullptr, "fuzz input");
-    for (int i = 0; i < 3; ++i) app->RunFrame(1.0 / 60.0);
+        app.InstantiateJson(*json, nullptr, "fuzz input");
+    for (int i = 0; i < 3; ++i) app.RunFrame(1.0 / 60.0);
+    std::vector<eng::Transform*> roots = app.roots();
+    for (eng::Transform* root : roots) app.Destroy(&root->object());
+    app.RunFrame(1.0 / 60.0);
+    if (app.ObjectCount() != 0) {
+        std::fprintf(stderr, "template fuzz: objects outlived their destruction\n");
+        std::abort();
+    }
     return 0;
 }
