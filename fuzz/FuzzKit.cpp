@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/platform/Platform.h"
+
 namespace fuzz {
 
 namespace {
@@ -65,6 +67,17 @@ std::unique_ptr<eng::App> QuietApp(const std::string& contentDir) {
     app->log.SetEcho(false);
     app->log.SetCapture(false);
     app->clock.MakeVirtual();
+    return app;
+}
+
+std::unique_ptr<eng::App> QuietAppWithPlatform(const std::string& contentDir, const std::string& dataDir) {
+    auto app = QuietApp(contentDir);
+    eng::PlatformOptions po;
+    po.dataDir = dataDir;
+    po.contentDir = contentDir;
+    po.environmentSettings = "";
+    po.offline = true;
+    app->SetService(std::make_shared<eng::Platform>(po));
     return app;
 }
 

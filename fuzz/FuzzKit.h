@@ -35,4 +35,7 @@ void WriteFile(const std::filesystem::path& file, std::string_view text);
 /// A headless App over `contentDir` with its log neither echoed nor kept.
 std::unique_ptr<eng::App> QuietApp(const std::string& contentDir);
 
+/// QuietApp with an offline platform whose persistent folder is `dataDir`.
+std::unique_ptr<eng::App> QuietAppWithPlatform(const std::string& contentDir, const std::string& dataDir);
+
 }  // namespace fuzz

@@ -38,13 +38,7 @@ struct Launcher {
     std::unique_ptr<eng::App> app;
     Launcher() {
         fuzz::Empty(data);
-        app = fuzz::QuietApp(content);
-        eng::PlatformOptions po;
-        po.dataDir = data.string();
-        po.contentDir = content;
-        po.environmentSettings = "";
-        po.offline = true;
-        app->SetService(std::make_shared<eng::Platform>(po));
+        app = fuzz::QuietAppWithPlatform(content, data.string());
     }
 };
 

@@ -26,13 +26,7 @@ struct Harness {
     Harness() {
         std::string content = (fs::path(fuzz::SourceDir()) / "content").string();
         fs::create_directories(data);
-        app = fuzz::QuietApp(content);
-        eng::PlatformOptions po;
-        po.dataDir = data.string();
-        po.contentDir = content;
-        po.environmentSettings = "";
-        po.offline = true;
-        app->SetService(std::make_shared<eng::Platform>(po));
+        app = fuzz::QuietAppWithPlatform(content, data.string());
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(*app, setup);

@@ -1,5 +1,7 @@
 #include "engine/testkit/TestKit.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +66,23 @@ bool TestApp::RunUntil(const std::function<bool()>& pred, double maxSeconds) {
         Frame();
     }
     return true;
+}
+
+std::vector<UnreadableFile> UnreadableFiles(const std::string& contents) {
+    namespace fs = std::filesystem;
+    std::vector<UnreadableFile> cases = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder, not a file"},
+        {"read error", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+         "cannot be read"},
+    };
+    if (::getuid() != 0)
+        cases.push_back({"no permission",
+                         [contents](const std::string& p) {
+                             std::ofstream(p) << contents;
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         "cannot be read"});
+    return cases;
 }
 
 }  // namespace eng::test

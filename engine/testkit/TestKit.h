@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/App.h"
 
@@ -57,5 +58,16 @@ public:
 private:
     std::unique_ptr<App> app_;
 };
+
+/// Ways a file that exists can fail to read, each with the words its error line should use. As
+/// root every permission bit reads, so the failures are ones root meets too: a folder in the
+/// file's place (EISDIR) and a link to /proc/self/mem, whose first page is unmapped (EIO); a
+/// mode-000 file holding `contents` is added when not running as root.
+struct UnreadableFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* said;
+};
+std::vector<UnreadableFile> UnreadableFiles(const std::string& contents);
 
 }  // namespace eng::test

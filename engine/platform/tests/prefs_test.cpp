@@ -147,28 +147,11 @@ TEST_F(PrefStoreTest, EveryDamagedCopyKeepsItsOwnName) {
 }
 
 // A file that is there but does not read is not damaged: it stays exactly as it is and is never
-// saved over. As root every permission bit reads, so the failures used are ones root meets too: a
-// folder in the file's place (EISDIR) and a link to /proc/self/mem, whose first page is unmapped
-// (EIO); a mode-000 file is added when not running as root.
+// saved over (the read errors: UnreadableFiles).
 TEST_F(PrefStoreTest, FileThatCannotBeReadIsLeftUntouchedAndNeverSavedOver) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string&)> make;
-        const char* said;
-    };
-    std::vector<Case> cases = {
-        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder, not a file"},
-        {"read error", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
-         "cannot be read"},
-    };
-    if (::getuid() != 0)
-        cases.push_back({"no permission",
-                         [](const std::string& p) {
-                             std::ofstream(p) << R"({"kestrel_consent": 1})";
-                             fs::permissions(p, fs::perms::none);
-                         },
-                         "cannot be read"});
-    for (const Case& c : cases) {
+    const std::vector<eng::test::UnreadableFile> cases =
+        eng::test::UnreadableFiles(R"({"kestrel_consent": 1})");
+    for (const eng::test::UnreadableFile& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(prefsPath());
         app->log.ClearCaptured();

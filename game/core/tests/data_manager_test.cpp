@@ -223,30 +223,11 @@ TEST_F(DataManagerTest, KeysMissingFromTheSaveTakeThePackagedDefault) {
 }
 
 // Not damaged, only out of reach: the file must stay exactly as it is, nothing may be written
-// over it or beside it, and the run plays on from memory. The tests run as root, which reads
-// through any permission bits, so the read errors here are ones root gets too: a folder where the
-// file should be (EISDIR) and a link to /proc/self/mem, whose first page is unmapped (EIO). A
-// mode-000 file is added when not running as root.
+// over it or beside it, and the run plays on from memory (the read errors: UnreadableFiles).
 TEST_F(DataManagerTest, SaveThatCannotBeReadIsLeftUntouchedAndPlayGoesOnInMemory) {
     namespace fs = std::filesystem;
-    struct Case {
-        const char* name;
-        std::function<void(const std::string&)> make;
-        const char* said;
-    };
-    std::vector<Case> cases = {
-        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder, not a file"},
-        {"read error", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
-         "cannot be read"},
-    };
-    if (::getuid() != 0)
-        cases.push_back({"no permission",
-                         [](const std::string& p) {
-                             std::ofstream(p) << R"({"level": 9})";
-                             fs::permissions(p, fs::perms::none);
-                         },
-                         "cannot be read"});
-    for (const Case& c : cases) {
+    const std::vector<eng::test::UnreadableFile> cases = eng::test::UnreadableFiles(R"({"level": 9})");
+    for (const eng::test::UnreadableFile& c : cases) {
         SCOPED_TRACE(c.name);
         eng::test::TempDir d;
         const std::string save = d.str() + "/playerData.json";

@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "app/Engine.h"
-#include "app/testkit/WindowedGame.h"
-#include "engine/platform/Platform.h"
-#include "engine/testkit/TestKit.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
 #include "sdk/tests/Collector.h"
+#include "sdk/tests/SdkFixture.h"
 #include "sdk/tests/ServiceFakes.h"
 #include "sdk/tracking/EventTracker.h"
 
@@ -39,20 +35,19 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 class OutcomeReporting : public ::testing::TestWithParam<OutcomeCase> {
 protected:
     sdktest::Collector collector;  // outlives the App, so its idle connections close first
-    eng::test::TempDir data;
-    eng::test::TestApp t{eng::test::TestAppOptions{"", 7}};
+    sdktest::SdkApp sdk{
+        {"hosts.eventCollection=" + collector.Url(), "hosts.revenueCollection=" + collector.Url()},
+        /*withHttp=*/false};
     std::unique_ptr<sdktest::ServiceFakes> fakes;
 
     void SetUp() override {
-        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(
-            data,
-            {"hosts.eventCollection=" + collector.Url(), "hosts.revenueCollection=" + collector.Url()})));
-        app::InstallEngine(t.app(), app::EngineSetup{});
-        fakes = std::make_unique<sdktest::ServiceFakes>(t.app());
+        eng::App& app = sdk.app();
+        app::InstallEngine(app, app::EngineSetup{});
+        fakes = std::make_unique<sdktest::ServiceFakes>(app);
         // The services layer as a finished boot leaves it: core present, services ready,
         // the tracker online.
-        auto& core = t->CreateObject("TavoCore").AddComponent<TavoSdk::TavoCore>();
-        t->DontDestroyOnLoad(core.object());
+        auto& core = app.CreateObject("TavoCore").AddComponent<TavoSdk::TavoCore>();
+        app.DontDestroyOnLoad(core.object());
         Analytics::InitializeServices();
         fakes->remote.JoinDependencyCheck();
         ASSERT_TRUE(Analytics::servicesReady());
@@ -60,22 +55,14 @@ protected:
         ASSERT_TRUE(RunUntil([] { return EventTracker::ConfigApplied(); }));
         ASSERT_FALSE(EventTracker::OfflineMode());
 
-        ASSERT_TRUE(t->LoadSceneNow(1));
+        ASSERT_TRUE(app.LoadSceneNow(1));
         ASSERT_TRUE(RunUntil([] {
             auto* gm = GameManager::Instance();
             return gm && gm->isReady && gm->currentLevel && DataManager::Instance()->isDataReady;
         }));
     }
     void TearDown() override { fakes.reset(); }
-    bool RunUntil(const std::function<bool()>& pred, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            t.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool RunUntil(const std::function<bool()>& pred) { return sdk.RunUntil(pred, 10); }
     bool Posted(const std::string& event) const {
         auto posts = collector.Posts();
         return std::any_of(posts.begin(), posts.end(), [&](const sdktest::Posted& p) {
