@@ -45,9 +45,13 @@ fuzz:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@bash scripts/fuzz.sh
 
-fuzz-long:
-	@$(MAKE) --no-print-directory build PRESET=asan
-	@bash scripts/fuzz.sh --parallel --runs $${FUZZ_RUNS:-10000000}
+# Ten million executions per target, one target after another with every core on it. The build
+# is the fuzz-long preset: UndefinedBehaviorSanitizer without ASan, which runs the template target
+# about ten times faster (make fuzz keeps ASan for the bounded CI runs).
+fuzz-long: deps
+	@cmake --preset fuzz-long > /dev/null
+	@cmake --build --preset fuzz-long -j $(JOBS)
+	@FUZZ_BUILD=build/fuzz-long bash scripts/fuzz.sh --jobs $(JOBS) --runs $${FUZZ_RUNS:-10000000}
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

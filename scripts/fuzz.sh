@@ -5,23 +5,27 @@
 #   scripts/fuzz.sh                      30 s per target (FUZZ_SECONDS)
 #   scripts/fuzz.sh --runs 10000000      a fixed number of executions per target
 #   scripts/fuzz.sh --parallel ...       every target at once (one core each)
+#   scripts/fuzz.sh --jobs N --runs R    N processes per target sharing its corpus, R runs in all
 #   scripts/fuzz.sh template save        only the named targets
+# FUZZ_BUILD picks the build (default build/asan-clang; make fuzz-long uses build/fuzz-long).
 # New inputs that reach new code go to build/asan-clang/fuzz-work/<target>/corpus (not the
 # committed seeds); a failing input is kept as build/asan-clang/fuzz-work/<target>/crash-* and its
 # report in .../log. Rerun one input with: build/asan-clang/fuzz/fuzz_<target> FILE
 set -uo pipefail
 cd "$(dirname "$0")/.."
-BUILD=build/asan-clang
+BUILD="${FUZZ_BUILD:-build/asan-clang}"
 ALL=(template save settings prefs)
 
 limit=(-max_total_time="${FUZZ_SECONDS:-30}")
 targets=()
 parallel=0
+jobs=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) limit=(-max_total_time="$2"); shift 2 ;;
     --runs) limit=(-runs="$2"); shift 2 ;;
     --parallel) parallel=1; shift ;;
+    --jobs) jobs="$2"; shift 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -39,18 +43,27 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # One target: runs it and prints one line; the exit status says whether it passed.
 run_one() {
-  local t="$1" bin="$BUILD/fuzz/fuzz_$1" work="$BUILD/fuzz-work/$1"
+  local t="$1" bin="$PWD/$BUILD/fuzz/fuzz_$1" work="$PWD/$BUILD/fuzz-work/$1" seeds="$PWD/fuzz/corpus/$1"
   if [ ! -x "$bin" ]; then
-    echo "fuzz: $bin is not built (make fuzz builds the asan preset first)" >&2
+    echo "fuzz: $bin is not built (make fuzz builds the asan preset first, make fuzz-long the fuzz-long one)" >&2
     return 1
   fi
   mkdir -p "$work/corpus"
   local start rc runs
   start=$(date +%s)
-  "$bin" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$t" > "$work/log" 2>&1
+  local args=("${limit[@]}")
+  if [ "$jobs" -gt 1 ]; then
+    # libFuzzer's jobs each run the given count: split the total between them.
+    case "${limit[0]}" in -runs=*) args=(-runs=$(( (${limit[0]#-runs=} + jobs - 1) / jobs ))) ;; esac
+    args+=(-jobs="$jobs" -workers="$jobs")
+  fi
+  rm -f "$work"/fuzz-*.log
+  # In its work folder, where libFuzzer's jobs write their fuzz-N.log files.
+  (cd "$work" && "$bin" "${args[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work/corpus" "$seeds") > "$work/log" 2>&1
   rc=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
+  runs=$(cat "$work/log" "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+    awk '{ s += $1 } END { if (NR) print s }')
   if [ $rc -eq 0 ]; then
     echo "fuzz $t: ok, ${runs:-?} executions in $(( $(date +%s) - start )) s"
     return 0
