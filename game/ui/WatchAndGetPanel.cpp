@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
