@@ -86,14 +86,17 @@ TEST_F(BannerScenario, GoAndShopStayWholeAboveTheBannerAndTakeTaps) {
     EXPECT_GE(RectOf(go).y, top - 0.5f);
     EXPECT_GE(RectOf(shop).y, top - 0.5f);
 
-    TapLowOn(go);
-    EXPECT_FALSE(go.activeSelf());
-    EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
-
+    // The store opens only in play, so the shop button is tried before the drive.
     TapLowOn(shop);
     auto* store = MenuManager::Instance()->GetPanel<StorePanel>();
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->object().activeSelf());
+    store->OnCloseButtonPressed();
+    t.RunSeconds(0.5);  // the shop button grows back
+
+    TapLowOn(go);
+    EXPECT_FALSE(go.activeSelf());
+    EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
 }
 
 TEST_F(BannerScenario, TheLayoutFollowsTheBannerBeingHiddenAndShownAgain) {

@@ -122,8 +122,8 @@ void StorePanel::BuildButtons(const eng::Asset<StoreObjectList>& list, eng::Tran
         button->index = i;
         button->objectType = type;
         // Named by kind and index, so scripts and the bot can press a given item.
-        obj->name = std::string(type == Kind::rope ? "Rope" : type == Kind::reel ? "Reel" : "Premium") +
-                    std::to_string(i);
+        obj->name = type == Kind::rope ? "Rope" : type == Kind::reel ? "Reel" : "Premium";
+        obj->name += std::to_string(i);
         if (type == Kind::premium || Owns(type, i)) button->ShowOwned(list->storeObjects[i].screenshot);
         out.emplace_back(button);
     }
