@@ -42,8 +42,17 @@ struct BotConfig {
     struct Answer {
         std::string when;
         std::vector<std::string> taps;
+        /// "" always; "decline" only while the bot declines offers, "collect" only while it collects.
+        std::string mode;
+        /// Real seconds to wait before the first tap (a rewarded ad watched to its end).
+        float waitFirst = 0;
     };
     std::vector<Answer> answers;
+    /// Besides Next: what, shown after the drive, also means the level was won (the gift box's
+    /// collect and no-thanks buttons, which stand in for Next while the box is full).
+    std::vector<std::string> winSigns;
+    /// While any of these is shown the bot leaves the end panel alone (an ad settling its reward).
+    std::vector<std::string> holdWhile;
     float dragSeconds = 0.35f;
 };
 
@@ -60,6 +69,8 @@ struct BotResult {
     /// stopped; `why` says what happened.
     bool gaveUp = false;
     std::string why;
+    /// Skins the player gained from this level's start until the next level showed ("rope 3").
+    std::vector<std::string> got;
 };
 
 class LevelBot final : public eng::System {
@@ -71,16 +82,21 @@ public:
     int levelsToPlay = 0;
     /// Whether to go on from the end panel (Next / Retry) after a result.
     bool continueAfterResult = true;
+    /// Collect every gift box and instant offer by watching the rewarded ad to the end, instead of
+    /// declining them.
+    bool collect = false;
     /// How Go is started when nothing is fastened (the Go button only shows after a fastening):
     /// by default the in-game panel's Go handler, as the button would.
     std::function<void()> startGoWithoutButton;
-    /// Called with every result, in order.
+    /// Called with every result, in order. With continueAfterResult a level's result is given once
+    /// the bot has gone through the panels after it, when the next level shows, so that it can say
+    /// what the player got there.
     std::function<void(const BotResult&)> onResult;
 
     const std::vector<BotResult>& results() const { return results_; }
     /// All asked-for results given, or the bot gave up on a level.
     bool done() const {
-        return stuck_ || (levelsToPlay > 0 && static_cast<int>(results_.size()) >= levelsToPlay);
+        return stuck_ || (levelsToPlay > 0 && !pending_ && static_cast<int>(results_.size()) >= levelsToPlay);
     }
     /// Seconds of real time the bot waits on one level for a result before it gives up on it.
     double stuckAfter = 60;
@@ -99,6 +115,11 @@ private:
     void PressGo();
     void Report(bool won, const std::string& gaveUpWhy = "");
     void GiveUp(const std::string& why);
+    /// Give the last result to onResult with what was gained since its level began.
+    void Flush();
+    bool Answers(const BotConfig::Answer& a) const;
+    bool Held() const;
+    bool Won() const;
 
     eng::App& app_;
     BotConfig config_;
@@ -112,6 +133,9 @@ private:
     int tries_ = 0;  // rounds of drags on this level so far
     bool stuck_ = false;
     bool goPressed_ = false;
+    bool pending_ = false;      // the last result waits for the next level before it is given
+    bool leaveTapped_ = false;  // Next or Retry has been tapped for the last result
+    std::vector<int> ropesAtStart_, reelsAtStart_;
 };
 
 }  // namespace bot

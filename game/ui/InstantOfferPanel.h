@@ -26,10 +26,11 @@ public:
 
     static void Describe(eng::Fields<InstantOfferPanel>& f) {
         UIPanel::Describe(f);
-        f("bestRewardImage", &InstantOfferPanel::bestRewardImage)("emptyImages", &InstantOfferPanel::emptyImages)(
-            "claimButtons", &InstantOfferPanel::claimButtons)("rewardImageBG", &InstantOfferPanel::rewardImageBG)(
-            "giftImages", &InstantOfferPanel::giftImages)("godRay", &InstantOfferPanel::godRay)(
-            "sparkles", &InstantOfferPanel::sparkles)("newItemText", &InstantOfferPanel::newItemText)(
+        f("bestRewardImage", &InstantOfferPanel::bestRewardImage)(
+            "emptyImages", &InstantOfferPanel::emptyImages)("claimButtons", &InstantOfferPanel::claimButtons)(
+            "rewardImageBG", &InstantOfferPanel::rewardImageBG)("giftImages", &InstantOfferPanel::giftImages)(
+            "godRay", &InstantOfferPanel::godRay)("sparkles", &InstantOfferPanel::sparkles)(
+            "newItemText", &InstantOfferPanel::newItemText)(
             "continueButton", &InstantOfferPanel::continueButton)("noThanksButton",
                                                                   &InstantOfferPanel::noThanksButton);
         f.Method("OnCloseButtonPressed", &InstantOfferPanel::OnCloseButtonPressed);

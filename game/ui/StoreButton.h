@@ -20,8 +20,9 @@ public:
     static constexpr int kHalfTurns = 4;
 
     static void Describe(eng::Fields<StoreButton>& f) {
-        f("image", &StoreButton::image)("flashObject", &StoreButton::flashObject)("padlock", &StoreButton::padlock)(
-            "index", &StoreButton::index)("objectType", &StoreButton::objectType);
+        f("image", &StoreButton::image)("flashObject", &StoreButton::flashObject)(
+            "padlock", &StoreButton::padlock)("index", &StoreButton::index)("objectType",
+                                                                            &StoreButton::objectType);
         f.Method("OnStoreButtonPressed", &StoreButton::OnStoreButtonPressed);
     }
 

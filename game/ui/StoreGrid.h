@@ -4,8 +4,8 @@
 // FlashOnEnable: fades its object's image out each time the object is enabled (the store
 // button's press flash).
 
-#include "engine/core/Fields.h"
 #include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 
 class StoreGrid final : public eng::Component {

@@ -18,7 +18,7 @@ struct StoreObject {
 
     static void Describe(eng::Fields<StoreObject>& f) {
         f("objectType", &StoreObject::objectType)("screenshot", &StoreObject::screenshot)("name",
-                                                                                           &StoreObject::name);
+                                                                                          &StoreObject::name);
     }
 };
 
@@ -29,5 +29,7 @@ ENG_ENUM_NAMES(StoreObject::ObjectType, {StoreObject::ObjectType::rope, "rope"},
 struct StoreObjectList {
     std::vector<StoreObject> storeObjects;
 
-    static void Describe(eng::Fields<StoreObjectList>& f) { f("storeObjects", &StoreObjectList::storeObjects); }
+    static void Describe(eng::Fields<StoreObjectList>& f) {
+        f("storeObjects", &StoreObjectList::storeObjects);
+    }
 };

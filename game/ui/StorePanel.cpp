@@ -64,14 +64,14 @@ ShopButton* TheShopButton() {
 
 void StorePanel::Describe(eng::Fields<StorePanel>& f) {
     UIPanel::Describe(f);
-    f("unlockRandomButton", &StorePanel::unlockRandomButton)("storeButtonTemplate",
-                                                             &StorePanel::storeButtonTemplate)(
-        "ropesButton", &StorePanel::ropesButton)("reelsButton", &StorePanel::reelsButton)(
-        "premiumButton", &StorePanel::premiumButton)("layoutBG", &StorePanel::layoutBG)(
-        "defaultColor", &StorePanel::defaultColor)("premiumColor", &StorePanel::premiumColor)(
-        "ropesLayout", &StorePanel::ropesLayout)("reelsLayout", &StorePanel::reelsLayout)(
-        "premiumLayout", &StorePanel::premiumLayout)("ropesList", &StorePanel::ropesList)(
-        "reelsList", &StorePanel::reelsList)("premiumObjectList", &StorePanel::premiumObjectList)(
+    f("unlockRandomButton", &StorePanel::unlockRandomButton)(
+        "storeButtonTemplate", &StorePanel::storeButtonTemplate)("ropesButton", &StorePanel::ropesButton)(
+        "reelsButton", &StorePanel::reelsButton)("premiumButton", &StorePanel::premiumButton)(
+        "layoutBG", &StorePanel::layoutBG)("defaultColor", &StorePanel::defaultColor)(
+        "premiumColor", &StorePanel::premiumColor)("ropesLayout", &StorePanel::ropesLayout)(
+        "reelsLayout", &StorePanel::reelsLayout)("premiumLayout", &StorePanel::premiumLayout)(
+        "ropesList", &StorePanel::ropesList)("reelsList", &StorePanel::reelsList)(
+        "premiumObjectList", &StorePanel::premiumObjectList)(
         "ropeStoreButtons", &StorePanel::ropeStoreButtons)("reelStoreButtons", &StorePanel::reelStoreButtons)(
         "premiumStoreButtons", &StorePanel::premiumStoreButtons)("show", &StorePanel::show);
     f.Method("OnCloseButtonPressed", &StorePanel::OnCloseButtonPressed)
@@ -154,6 +154,7 @@ void StorePanel::Open() {
     }
     UIPanel::Open();
     if (gm) gm->gameState = GameState::pause;
+    pausedByStore_ = true;
     if (ShopButton* shop = TheShopButton()) shop->ActiveState(false);
     app().tweens.KillTarget(transform());
     app().tweens.LocalMoveY(transform(), 0, kSlideSeconds).SetEase(eng::Ease::OutQuad);
@@ -167,6 +168,11 @@ void StorePanel::Close() {
     app().tweens.LocalMoveY(transform(), kClosedY, kSlideSeconds).SetEase(eng::Ease::OutQuad);
     if (ShopButton* shop = TheShopButton()) shop->ActiveState(true);
     UIPanel::Close();
+    // Only a pause the store made is undone here. Every level load closes all panels, and play set
+    // then, while the old level still lies in the physics world until the end of the frame, would
+    // let its thrown cargo end the new level; the new level puts the game in play itself.
+    if (!pausedByStore_) return;
+    pausedByStore_ = false;
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::play;
 }
 
@@ -328,7 +334,8 @@ const StoreObject* StorePanel::UnlockRandomReel() {
 
 const StoreObject* StorePanel::UnlockRandomReward() {
     bool ropesLeft = RopesLeft(), reelsLeft = ReelsLeft();
-    if (ropesLeft && reelsLeft) return app().random.Range(0, 2) == 0 ? UnlockRandomRope() : UnlockRandomReel();
+    if (ropesLeft && reelsLeft)
+        return app().random.Range(0, 2) == 0 ? UnlockRandomRope() : UnlockRandomReel();
     if (reelsLeft) return UnlockRandomReel();
     if (ropesLeft) return UnlockRandomRope();
     return nullptr;
@@ -338,7 +345,8 @@ int StorePanel::IndexOf(const StoreObject* item) const {
     for (const auto* list : {ropesList.get(), reelsList.get()}) {
         if (!list || !item) continue;
         const auto& v = list->storeObjects;
-        if (!v.empty() && item >= v.data() && item < v.data() + v.size()) return static_cast<int>(item - v.data());
+        if (!v.empty() && item >= v.data() && item < v.data() + v.size())
+            return static_cast<int>(item - v.data());
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 //
 // The store only opens while the level is in play: it pauses the game while open, and its Close
 // resumes play, which during the countdown or the drive would leave nothing to end the level.
+// Closed with every other panel at a level load, it leaves the game state alone.
 
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
     void ShowTab(ShowStores tab);
     int DrawLocked(const std::vector<int>& owned, int count);
     const StoreObject* Unlock(StoreObject::ObjectType type);
+    bool pausedByStore_ = false;
 };
 
 ENG_ENUM_NAMES(StorePanel::ShowStores, {StorePanel::ShowStores::rope, "rope"},

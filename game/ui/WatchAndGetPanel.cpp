@@ -34,7 +34,9 @@ StorePanel* Store() {
 std::string WatchAndGetPanel::PercentText(float amount) {
     float p = std::floor(amount * 100.0f);
     int n = std::isfinite(p) ? static_cast<int>(std::clamp(p, 0.0f, 100.0f)) : 0;
-    return "%" + std::to_string(n);
+    std::string out = "%";
+    out += std::to_string(n);
+    return out;
 }
 
 float WatchAndGetPanel::FillBefore(int level, int n) {

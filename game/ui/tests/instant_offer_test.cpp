@@ -125,7 +125,8 @@ TEST_F(Offer, WithThreeDrawnTwoGiftsTurnEmptyBeforeTheThirdWins) {
     EXPECT_EQ(w->SavedInt("reelIndex"), index);
     auto* level = dynamic_cast<LevelCar*>(w->gm().currentLevel.get());
     ASSERT_NE(level, nullptr);
-    for (auto& b : level->belts) EXPECT_EQ(b->reel->sprite.get(), b->reels[static_cast<size_t>(index) - 1].get());
+    for (auto& b : level->belts)
+        EXPECT_EQ(b->reel->sprite.get(), b->reels[static_cast<size_t>(index) - 1].get());
     EXPECT_EQ(w->Attributions("rw_offer_impression"), 3);
 }
 

@@ -61,7 +61,8 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     t.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
     // The gift box holds Next back while it counts.
-    ASSERT_TRUE(t.RunUntil([&] { return t->Find("Canvas/EndGamePanel/NextButton")->activeInHierarchy(); }, 3));
+    ASSERT_TRUE(
+        t.RunUntil([&] { return t->Find("Canvas/EndGamePanel/NextButton")->activeInHierarchy(); }, 3));
     Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
     ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level02"; }, 3));
     t.RunSeconds(0.3);

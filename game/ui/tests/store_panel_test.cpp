@@ -47,6 +47,16 @@ TEST(Store, OpensOnlyInPlayPausesAndClosesBackToPlay) {
     EXPECT_EQ(w.Attributions("store_button_pressed"), 1);
 }
 
+// A level load closes every panel while the finished level is still in the physics world: a store
+// that was not open must not put the game back in play then, or that level's thrown cargo ends the
+// new one.
+TEST(Store, ClosingWithEveryPanelLeavesTheGameStateToTheLevel) {
+    StoreWorld w(1, {0}, {0});
+    w.gm().gameState = GameState::pause;
+    MenuManager::Instance()->CloseAllPanels();
+    EXPECT_EQ(w.gm().gameState, GameState::pause);
+}
+
 TEST(Store, UnlockButtonFollowsTheOpenTab) {
     struct Case {
         const char* name;

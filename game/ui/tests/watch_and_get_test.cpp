@@ -58,9 +58,11 @@ TEST_F(GiftBox, FourStepsFillTheBoxOverFiveWins) {
             w->Tap(kNext);
         }
         EXPECT_EQ(w->data().GetLevel(), i + 2);
-        ASSERT_TRUE(w->t().RunUntil([&] { return LevelName() == (i < 8 ? "Level0" : "Level") + std::to_string(i + 2); }, 2));
+        ASSERT_TRUE(w->t().RunUntil(
+            [&] { return LevelName() == (i < 8 ? "Level0" : "Level") + std::to_string(i + 2); }, 2));
     }
-    EXPECT_EQ(w->data().playerData.ropes.size() + w->data().playerData.reels.size(), 2u) << "declined: nothing";
+    EXPECT_EQ(w->data().playerData.ropes.size() + w->data().playerData.reels.size(), 2u)
+        << "declined: nothing";
 }
 
 TEST_F(GiftBox, TheCountShowsThePercentSignFirst) {
@@ -108,7 +110,7 @@ TEST_F(GiftBox, NoThanksShowsThreeRealSecondsAfterFullUnlessCollectIsPressed) {
     WinAndCount();
     ASSERT_TRUE(w->Shown(kCollect));
     w->t()->time.timeScale = 0;  // real time counts even while an ad freezes the game
-    w->t().RunSeconds(2.75);  // the count ended 0.1 s ago
+    w->t().RunSeconds(2.75);     // the count ended 0.1 s ago
     EXPECT_FALSE(w->Shown(kNoThanks));
     w->t().RunSeconds(0.3);
     EXPECT_TRUE(w->Shown(kNoThanks));
