@@ -84,13 +84,20 @@ def store_button():
              "onClick": [{"target": {"ref": ".", "component": "StoreButton"},
                           "method": "OnStoreButtonPressed"}]},
             {"type": "StoreButton", "image": {"ref": "Picture", "component": "Image"},
-             "flashObject": {"ref": "Flash"}, "padlock": {"ref": "Padlock"}}],
+             "flashObject": {"ref": "Flash"}, "padlock": {"ref": "Padlock"},
+             "selectedMark": {"ref": "Selected"}}],
         "children": [
             node("Well", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-30, -30]},
                  [image("#EAF1FF", ROUNDED, sliced=True)]),
             node("Picture", rect(size=(200, 200)), [image("#FFFFFF", preserveAspect=True)], active=False),
             node("Padlock", rect(size=(120, 120)), [image("#8E9AB8", PIC + "padlock.png"),
                                                       shadow([1, 1, 1, 0.9], [0, -4])]),
+            node("Selected", fill(), [], [
+                node("Ring", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [16, 16]},
+                     [image("#FFD23F", ROUNDED, sliced=True, fillCenter=False)]),
+                node("Badge", rect((-20, -20), (76, 76), anchor=(1, 1)),
+                     [image("#22C55E", "pictures/ui/circle.png"), shadow([0, 0.3, 0.1, 0.6], [0, -4])],
+                     [node("Tick", rect(size=(56, 56)), [image("#FFFFFF", PIC + "tick.png")])])], active=False),
             node("Flash", fill(), [image("#FFFFFF", ROUNDED, sliced=True), {"type": "FlashOnEnable"}],
                  active=False)]}
 
@@ -138,7 +145,7 @@ def store_panel():
                   node("CloseButton", rect((400, 0), (130, 130)),
                        [image("#FF5F5F", "pictures/ui/circle.png", raycast=True), shadow([0.4, 0, 0.1, 0.6], [0, -8]),
                         click(STORE, "StorePanel", "OnCloseButtonPressed")],
-                       [node("X", fill(), [text("✕", 70)])])]),
+                       [node("X", rect(size=(70, 70)), [image("#FFFFFF", PIC + "close.png")])])]),
             node("Tabs", rect((0, 600), (940, 150)), [], [
                 tab("PremiumTab", 310, "高级", "#A855F7", "OnPremiumButtonPressed"),
                 tab("ReelsTab", 0, "卷轴", "#22B8CF99", "OnReelsTabButtonPressed"),
@@ -157,7 +164,7 @@ def store_panel():
 
 
 def gift_box_panel():
-    ray = node("Ray", rect((0, 0), (760, 760)), [image("#FFF3B0A0", PIC + "god_ray.png")])
+    ray = node("Ray", rect((0, 10), (820, 820)), [image("#FFB23DC0", PIC + "god_ray.png")])
     return {
         "name": "WatchAndGetPanel", "rect": fill(),
         "components": [
@@ -165,19 +172,21 @@ def gift_box_panel():
             {"type": "WatchAndGetPanel", "giftBox": {"ref": "GiftBox"}, "reward": {"ref": "Reward"},
              "collectButton": {"ref": "CollectButton"}, "watchAndGetNextButton": {"ref": "NoThanksButton"},
              "rewardImage": {"ref": "Reward/Picture", "component": "Image"},
-             "boxFillImage": {"ref": "GiftBox/Box/Fill", "component": "Image"},
-             "boxPercentageText": {"ref": "GiftBox/Percent", "component": "Text"}}],
+             "boxFillImage": {"ref": "GiftBox/Bar/Fill", "component": "Image"},
+             "boxPercentageText": {"ref": "GiftBox/Bar/Percent", "component": "Text"}}],
         "children": [
-            node("GiftBox", rect((0, -600), (900, 420)), [], [
-                node("Glow", rect((0, 30), (420, 420)), [image("#FFE38A70", PIC + "god_ray.png")]),
-                node("Box", rect((0, 40), (300, 300)), [image("#3A4A7A90", PIC + "gift.png")], [
-                    node("Fill", fill(), [image("#FFFFFF", PIC + "gift.png", imageType="Filled",
-                                                fillMethod="Vertical", fillOrigin=0, fillAmount=0)])]),
-                node("Percent", rect((0, -160), (420, 110)),
-                     [text("%0", 92, "#FFE23B"), shadow([0.45, 0.2, 0, 0.85], [0, -6])])]),
+            node("GiftBox", rect((0, -560), (900, 420)), [], [
+                node("Glow", rect((0, 50), (400, 400)), [image("#FFE38A80", PIC + "god_ray.png")]),
+                node("Box", rect((0, 60), (230, 230)), [image("#FFFFFF", PIC + "gift.png")]),
+                node("Bar", rect((0, -110), (520, 84)),
+                     [image("#1B2550", ROUNDED, sliced=True), shadow([0, 0, 0, 0.35], [0, -6])], [
+                         node("Fill", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-16, -16]},
+                              [image("#FFC83D", imageType="Filled",
+                                     fillMethod="Horizontal", fillOrigin=0, fillAmount=0)]),
+                         node("Percent", fill(), [text("%0", 60, "#FFFFFF"), shadow([0.3, 0.15, 0, 0.9], [0, -4])])])]),
             big_button("CollectButton", (0, -220), (620, 190), "#A855F7", [0.3, 0.1, 0.45, 0.9], "领取",
                        GIFT, "WatchAndGetPanel", "OnCollectButtonPressed", icon="video.png", active=False),
-            node("NoThanksButton", rect((0, -850), (520, 110)),
+            node("NoThanksButton", rect((0, -790), (520, 100)),
                  [image("#FFFFFF00", raycast=True), click(GIFT, "WatchAndGetPanel", "OnNoThanksButtonPressed")],
                  [node("Label", fill(), [text("不用了，谢谢", 58, "#E6ECFF"), shadow([0, 0, 0, 0.5], [0, -4])])],
                  active=False),
@@ -189,8 +198,8 @@ def gift_box_panel():
                 node("Frame", rect((0, 10), (330, 330)), [image("#FFFFFF", ROUNDED, sliced=True),
                                                          shadow([0.1, 0.1, 0.3, 0.4], [0, -10])]),
                 node("Picture", rect((0, 10), (280, 280)), [image("#FFFFFF", preserveAspect=True)]),
-                node("NewItem", rect((0, -230), (700, 120)),
-                     [text("新物品！", 96, "#FFE23B"), shadow([0.5, 0.15, 0, 0.9], [0, -7])])], active=False)]}
+                node("NewItem", rect((0, -210), (700, 110)),
+                     [text("新物品！", 88, "#FF6A1A"), shadow([0.45, 0.12, 0, 0.55], [0, -6])])], active=False)]}
 
 
 def gift_slot(i, x):

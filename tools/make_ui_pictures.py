@@ -111,6 +111,37 @@ def video_icon(size):
     return shape(s, s, cov)
 
 
+def cross(size):
+    # A bold X with rounded ends, for close buttons.
+    s = size
+
+    def cov(x, y):
+        u, v = (x - s / 2) / s, (y - s / 2) / s
+        best = 0.0
+        for a, b in ((1, 1), (1, -1)):
+            t = max(-0.3, min(0.3, (u * a + v * b) / 2))
+            d = math.hypot(u - t * a, v - t * b) * s
+            best = max(best, clamp01(0.5 - (d - 0.09 * s)))
+        return best
+    return shape(s, s, cov)
+
+
+def tick(size):
+    # A bold check mark: two rounded strokes meeting at the bottom.
+    s = size
+
+    def seg(x, y, ax, ay, bx, by, w):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        return clamp01(0.5 - (math.hypot(x - ax - t * dx, y - ay - t * dy) - w))
+
+    def cov(x, y):
+        a = seg(x, y, 0.2 * s, 0.52 * s, 0.42 * s, 0.74 * s, 0.08 * s)
+        b = seg(x, y, 0.42 * s, 0.74 * s, 0.8 * s, 0.3 * s, 0.08 * s)
+        return max(a, b)
+    return shape(s, s, cov)
+
+
 def sparkle(size):
     # A four-pointed star with a soft glow.
     r = size / 2.0
@@ -183,6 +214,8 @@ def main():
     write_png(os.path.join(store, "padlock.png"), 128, 128, padlock(128))
     write_png(os.path.join(store, "video.png"), 128, 128, video_icon(128))
     write_png(os.path.join(store, "sparkle.png"), 96, 96, sparkle(96))
+    write_png(os.path.join(store, "close.png"), 96, 96, cross(96))
+    write_png(os.path.join(store, "tick.png"), 96, 96, tick(96))
     write_png(os.path.join(store, "god_ray.png"), 256, 256, god_ray(256))
     write_png(os.path.join(store, "gift.png"), 192, 192, gift(192))
     write_png(os.path.join(store, "gift_open.png"), 192, 192, gift(192, open_lid=True))

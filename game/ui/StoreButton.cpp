@@ -62,6 +62,13 @@ void StoreButton::Unlocked(const eng::Asset<eng::Sprite>& picture) {
 }
 
 void StoreButton::LateUpdate() {
+    if (selectedMark) {
+        DataManager* dm = DataManager::Instance();
+        bool current =
+            dm && ((objectType == StoreObject::ObjectType::rope && dm->GetCurrentRope() == index) ||
+                   (objectType == StoreObject::ObjectType::reel && dm->GetCurrentReel() == index));
+        if (selectedMark->activeSelf() != current) selectedMark->SetActive(current);
+    }
     // The canvas lays out without rotation: show the turn about the vertical axis as the picture's
     // width narrowing and widening again.
     if (!spinning_ || !image) return;

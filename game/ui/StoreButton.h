@@ -14,6 +14,8 @@ public:
     eng::Ref<eng::SceneObject> padlock;
     int index = 0;
     StoreObject::ObjectType objectType = StoreObject::ObjectType::rope;
+    /// Optional: a mark shown while this item is the player's current rope or reel.
+    eng::Ref<eng::SceneObject> selectedMark;
 
     /// Seconds of one half turn of the unlock spin, and how many half turns it makes.
     static constexpr float kHalfTurnSeconds = 0.25f;
