@@ -176,6 +176,7 @@ def gift_box_panel():
              "boxPercentageText": {"ref": "GiftBox/Bar/Percent", "component": "Text"}}],
         "children": [
             node("GiftBox", rect((0, -560), (900, 420)), [], [
+                node("Plate", rect((0, -10), (640, 400)), [image("#0B1530B0", ROUNDED, sliced=True)]),
                 node("Glow", rect((0, 50), (400, 400)), [image("#FFE38A80", PIC + "god_ray.png")]),
                 node("Box", rect((0, 60), (230, 230)), [image("#FFFFFF", PIC + "gift.png")]),
                 node("Bar", rect((0, -110), (520, 84)),

@@ -23,8 +23,8 @@ public:
 
     static void Describe(eng::Fields<StoreButton>& f) {
         f("image", &StoreButton::image)("flashObject", &StoreButton::flashObject)(
-            "padlock", &StoreButton::padlock)("index", &StoreButton::index)("objectType",
-                                                                            &StoreButton::objectType);
+            "padlock", &StoreButton::padlock)("index", &StoreButton::index)(
+            "objectType", &StoreButton::objectType)("selectedMark", &StoreButton::selectedMark);
         f.Method("OnStoreButtonPressed", &StoreButton::OnStoreButtonPressed);
     }
 

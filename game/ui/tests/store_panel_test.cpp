@@ -130,6 +130,9 @@ TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
     w.Tap(kStore + "/Board/RopesLayout/Rope2");
     EXPECT_EQ(w.data().GetCurrentRope(), 2);
     EXPECT_EQ(w.SavedInt("ropeIndex"), 2);
+    w.t().Frame();
+    EXPECT_TRUE(w.Shown(kStore + "/Board/RopesLayout/Rope2/Selected")) << "the current rope is marked";
+    EXPECT_FALSE(w.Shown(kStore + "/Board/RopesLayout/Rope0/Selected"));
     for (auto& b : level->belts) {
         if (b.get() == &hidden) {
             EXPECT_FALSE(ropeShown(*b, 2)) << "an inactive belt kept its rope";
