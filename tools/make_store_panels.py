@@ -118,7 +118,7 @@ def grid(name, active):
 
 
 def store_panel():
-    premium_card = node("ComingSoon", rect((0, -300), (740, 520)),
+    premium_card = node("ComingSoon", rect((0, 0), (740, 560)),
                         [image("#FFFFFF30", ROUNDED, sliced=True)],
                         [node("Crown", rect((0, 110), (220, 220)), [image("#FFD23F", PIC + "sparkle.png")]),
                          node("Title", rect((0, -40), (700, 110)), [text("高级皮肤", 84, "#FFF4C2"),
@@ -153,7 +153,7 @@ def store_panel():
             node("Board", rect((0, -40), (960, 1180)),
                  [image("#5C8CFA", ROUNDED, sliced=True, raycast=True), shadow([0, 0, 0, 0.35], [0, -16])],
                  [node("PremiumDecor", fill(), [image("#FFFFFF00")],
-                       [node("Ray", rect((0, 120), (900, 900)), [image("#FFE9A860", PIC + "god_ray.png")])],
+                       [node("Ray", rect((0, 0), (1000, 1000)), [image("#FFE9A860", PIC + "god_ray.png")])],
                        active=False),
                   grid("RopesLayout", True), grid("ReelsLayout", False),
                   node("PremiumLayout", rect((0, 420), (840, 840), pivot=(0.5, 1)), [], [premium_card],

@@ -19,6 +19,8 @@ for map in true false; do
         -e "s/\"remote_overworld_on_off\": false/\"remote_overworld_on_off\": $map/" "$CONTENT/$map/scenes/game.json"
 done
 shot() {  # name saved-level map-on ropes reels [seed]
+    # ONLY="name ..." shoots just those.
+    if [ -n "$ONLY" ]; then case " $ONLY " in *" $1 "*) ;; *) return 0 ;; esac; fi
     data=$(mktemp -d)
     printf '{"level": %s, "ropes": %s, "reels": %s, "firstOpen": true}' "$2" "$4" "$5" > "$data/playerData.json"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" --scene 0 --offline --data-dir "$data" --dt 0.0166667 \
@@ -33,5 +35,5 @@ shot store_ropes 1 false "[0,2,5]" "[0,1,4]"
 shot store_reels 1 false "[0,2,5]" "[0,1,4]"
 shot store_premium 1 false "[0,2,5]" "[0,1,4]"
 shot offer 2 true "[0]" "[0]"
-shot offer_won 2 true "[0]" "[0]" "${OFFER_SEED:-12345}"
+shot offer_won 2 true "[0]" "[0]"
 ls -l "$OUT"
