@@ -255,7 +255,7 @@ def instant_offer_panel():
                               active=False),
                          node("NewItem", rect((0, -215), (700, 110)),
                               [text("新物品！", 90, "#FF7A1A"), shadow([1, 1, 1, 0.9], [0, -6])], active=False)]),
-                     node("Hint", rect((0, 30), (900, 90)), [text("打开礼物，赢取新皮肤！", 58, "#2B3A67")]),
+                     node("Hint", rect((0, -40), (900, 90)), [text("打开礼物，赢取新皮肤！", 58, "#2B3A67")]),
                      node("Gifts", rect((0, -230), (960, 420)), [], slots)]),
             big_button("ContinueButton", (0, -700), (620, 180), "#3BD16F", [0.05, 0.35, 0.15, 0.9], "继续",
                        OFFER, "InstantOfferPanel", "OnCloseButtonPressed", active=False),

@@ -31,6 +31,7 @@ TEST(LevelBotAutoplay, PlaysLevelsInARowFromTheBootScene) {
         EXPECT_EQ(b.results()[i].index, i + 1);
         EXPECT_EQ(b.results()[i].file, file);
         EXPECT_TRUE(b.results()[i].won) << file;
+        EXPECT_TRUE(b.results()[i].got.empty()) << file << ": the bot declines offers by default";
     }
     EXPECT_FALSE(b.stuck());
 }
