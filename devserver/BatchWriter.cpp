@@ -13,18 +13,19 @@ BatchWriter::~BatchWriter() {
         stop_ = true;
     }
     queued_.notify_all();
+    room_.notify_all();
     thread_.join();
 }
 
 bool BatchWriter::Write(Record record) {
     std::unique_lock lock(mutex_);
     // A full batch waits for the writer to take it, so one commit never grows without bound.
-    written_.wait(lock, [&] { return stop_ || open_->records.size() < maxBatch_; });
+    room_.wait(lock, [&] { return stop_ || open_->records.size() < maxBatch_; });
     if (stop_) return false;
     std::shared_ptr<Batch> batch = open_;
     batch->records.push_back(std::move(record));
     queued_.notify_one();
-    written_.wait(lock, [&] { return batch->done; });
+    batch->written.wait(lock, [&] { return batch->done; });
     return batch->ok;
 }
 
@@ -35,7 +36,7 @@ void BatchWriter::Run() {
         if (open_->records.empty()) return;  // stopping with nothing left
         std::shared_ptr<Batch> batch = std::move(open_);
         open_ = std::make_shared<Batch>();
-        written_.notify_all();  // room for the next batch
+        room_.notify_all();
         lock.unlock();
         bool ok = store_.WriteBatch(batch->records);
         lock.lock();
@@ -43,7 +44,7 @@ void BatchWriter::Run() {
         batch->ok = ok;
         ++batches_;
         if (ok) rows_ += batch->records.size();
-        written_.notify_all();
+        batch->written.notify_all();
     }
 }
 

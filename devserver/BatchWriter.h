@@ -34,6 +34,7 @@ private:
         std::vector<Record> records;
         bool done = false;
         bool ok = false;
+        std::condition_variable written;  // only this batch's waiters wake when it is written
     };
     void Run();
 
@@ -41,7 +42,7 @@ private:
     size_t maxBatch_;
     mutable std::mutex mutex_;
     std::condition_variable queued_;
-    std::condition_variable written_;
+    std::condition_variable room_;  // the open batch was taken: a full one has room again
     std::shared_ptr<Batch> open_;
     bool stop_ = false;
     uint64_t batches_ = 0, rows_ = 0;

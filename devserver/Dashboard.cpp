@@ -59,8 +59,9 @@ std::string FunnelSvg(const std::vector<LevelFunnelRow>& rows) {
     if (rows.empty()) return "<p class=empty>No level events yet. Play a level.</p>";
     long top = 1;
     for (const auto& r : rows) top = std::max({top, r.started, r.completed, r.failed});
-    const int group = 42, barW = 11, h = 170, base = 190;
-    int width = std::max(360, static_cast<int>(rows.size()) * group + 40);
+    const int n = static_cast<int>(rows.size());
+    const int group = std::clamp(860 / n, 42, 72), barW = group / 4, h = 170, base = 190;
+    int width = std::max(900, n * group + 40);
     std::string svg =
         "<svg viewBox='0 0 " + std::to_string(width) + " 220' width='100%' height=220 role=img>";
     svg += "<line x1=30 y1=" + std::to_string(base) + " x2=" + std::to_string(width) +
@@ -71,13 +72,14 @@ std::string FunnelSvg(const std::vector<LevelFunnelRow>& rows) {
         int x0 = 36 + static_cast<int>(i) * group;
         for (int k = 0; k < 3; ++k) {
             int bh = static_cast<int>(static_cast<double>(values[k]) / top * h);
-            svg += "<rect x=" + std::to_string(x0 + k * (barW + 1)) + " y=" + std::to_string(base - bh) +
-                   " width=" + std::to_string(barW) + " height=" + std::to_string(bh) + " rx=2 fill='" +
-                   colors[k] + "'><title>level " + std::to_string(rows[i].level) + ": " +
-                   std::to_string(values[k]) + "</title></rect>";
+            svg += "<rect x=" + std::to_string(x0 + group / 8 + k * (barW + 1)) +
+                   " y=" + std::to_string(base - bh) + " width=" + std::to_string(barW) +
+                   " height=" + std::to_string(bh) + " rx=2 fill='" + colors[k] + "'><title>level " +
+                   std::to_string(rows[i].level) + ": " + std::to_string(values[k]) + "</title></rect>";
         }
-        svg += "<text x=" + std::to_string(x0 + 17) + " y=" + std::to_string(base + 16) +
-               " text-anchor=middle class=ax>" + std::to_string(rows[i].level) + "</text>";
+        svg += "<text x=" + std::to_string(x0 + group / 8 + (3 * barW) / 2) +
+               " y=" + std::to_string(base + 16) + " text-anchor=middle class=ax>" +
+               std::to_string(rows[i].level) + "</text>";
     }
     svg += "<text x=4 y=" + std::to_string(base - h + 4) + " class=ax>" + std::to_string(top) + "</text>";
     return svg + "</svg>";

@@ -197,6 +197,8 @@ bool DevServer::Start(std::string& error) {
     int threads = config_.threads < 4 ? 4 : config_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server_->set_keep_alive_max_count(1000000);
+    // Headers and body go out as separate writes: without this each answer waits on a delayed ACK.
+    server_->set_tcp_nodelay(true);
     // Our own 64 KiB limit on the collection endpoints refuses and counts an oversized body;
     // the server's limit, above it, only guards the other routes.
     server_->set_payload_max_length(2 * kMaxBodyBytes);
