@@ -58,6 +58,23 @@ struct PostgresStore::Conn {
         return false;
     }
     bool Exec(const std::string& sql) { return Ok(Result(PQexec(conn, sql.c_str())), sql.c_str()); }
+    /// A connection the server dropped (a restart, an idle timeout) is opened again once, with
+    /// its prepared statements, rather than failing every request until the dev server restarts.
+    bool Revive(bool prepareInserts) {
+        if (PQstatus(conn) == CONNECTION_OK) return true;
+        std::fprintf(stderr, "devserver: postgresql: connection lost; reconnecting\n");
+        PQreset(conn);
+        if (PQstatus(conn) != CONNECTION_OK) return false;
+        Exec("SET client_min_messages = warning");
+        return !prepareInserts || PrepareInserts();
+    }
+    bool PrepareInserts() {
+        for (Table t : AllTables())
+            if (!Ok(Result(PQprepare(conn, SchemaOf(t).name, InsertUnnestSql(t).c_str(), 0, nullptr)),
+                    "prepare"))
+                return false;
+        return true;
+    }
 };
 
 std::string ArrayLiteral(const std::vector<std::optional<std::string>>& values) {
@@ -113,12 +130,9 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& url, std::
             error = "cannot create the tables in " + store->described_;
             return nullptr;
         }
-    for (Table t : AllTables()) {
-        Result r(PQprepare(store->write_->conn, SchemaOf(t).name, InsertUnnestSql(t).c_str(), 0, nullptr));
-        if (!store->write_->Ok(r, "prepare")) {
-            error = "cannot prepare the inserts in " + store->described_;
-            return nullptr;
-        }
+    if (!store->write_->PrepareInserts()) {
+        error = "cannot prepare the inserts in " + store->described_;
+        return nullptr;
     }
     if (!connect(store->read_)) return nullptr;
     return store;
@@ -127,7 +141,9 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& url, std::
 bool PostgresStore::WriteBatch(const std::vector<Record>& records) {
     std::lock_guard lock(writeMutex_);
     Conn& w = *write_;
-    if (!w.Exec("BEGIN")) return false;
+    // A dropped connection shows only when a command fails: then it is opened again once.
+    if (!w.Revive(true)) return false;
+    if (!w.Exec("BEGIN") && (!w.Revive(true) || !w.Exec("BEGIN"))) return false;
     for (Table t : AllTables()) {
         const TableSchema& s = SchemaOf(t);
         std::vector<std::vector<std::optional<std::string>>> columns(1 + s.textColumns.size() +
@@ -162,11 +178,17 @@ bool PostgresStore::WriteBatch(const std::vector<Record>& records) {
 
 std::optional<Rows> PostgresStore::Query(const std::string& sql, const std::vector<std::string>& params) {
     std::lock_guard lock(readMutex_);
+    if (!read_->Revive(false)) return std::nullopt;
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    Result r(PQexecParams(read_->conn, NumberedParams(sql).c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), nullptr, nullptr, 0));
-    if (!read_->Ok(r, sql.c_str())) return std::nullopt;
+    auto run = [&] {
+        return Result(PQexecParams(read_->conn, NumberedParams(sql).c_str(), static_cast<int>(values.size()),
+                                   nullptr, values.data(), nullptr, nullptr, 0));
+    };
+    Result r = run();
+    if (!read_->Ok(r, sql.c_str()) && (PQstatus(read_->conn) == CONNECTION_OK || !read_->Revive(false) ||
+                                       !read_->Ok(r = run(), sql.c_str())))
+        return std::nullopt;
     Rows rows;
     int n = PQntuples(r.get()), cols = PQnfields(r.get());
     for (int i = 0; i < n; ++i) {
@@ -184,6 +206,7 @@ std::optional<Rows> PostgresStore::Query(const std::string& sql, const std::vect
 
 bool PostgresStore::Clear() {
     std::lock_guard lock(writeMutex_);
+    if (!write_->Revive(true)) return false;
     std::string sql = "TRUNCATE";
     for (Table t : AllTables()) sql += std::string(t == Table::Events ? " " : ", ") + SchemaOf(t).name;
     return write_->Exec(sql);

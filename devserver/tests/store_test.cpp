@@ -136,6 +136,30 @@ TEST_P(StoreTest, ConcurrentWritersLoseNothingAndShareCommits) {
     EXPECT_LT(writer.batches(), static_cast<uint64_t>(kThreads * kEach));  // grouped, not one commit each
 }
 
+TEST(PostgresStore, AConnectionTheServerDropsIsOpenedAgain) {
+    if (devtest::PostgresUrl().empty())
+        GTEST_SKIP() << "no PostgreSQL server (set STRAPGO_TEST_POSTGRES, or run scripts/with-postgres.sh)";
+    devtest::TempDir dir;
+    auto admin = devtest::OpenBackend("postgresql", dir);
+    ASSERT_TRUE(admin);
+    std::string error, name = "dropped_" + std::to_string(::getpid());
+    std::string url = devtest::PostgresUrl();
+    url += std::string(url.find('?') == std::string::npos ? "?" : "&") + "application_name=" + name +
+           "&options=-csearch_path%3Dtest_" + std::to_string(::getpid());  // the schema OpenBackend made
+    auto store = devsrv::OpenStore(url, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->WriteBatch({Event("before")}));
+    // What a server restart does to open connections: both of this store's are ended.
+    auto ended = admin->Query(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?", {name});
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ended->size(), 2u);
+    EXPECT_TRUE(store->WriteBatch({Event("after")}));
+    auto rows = store->Query("SELECT COUNT(*) FROM events WHERE game_event_name IN ('before', 'after')");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*(*rows)[0][0], "2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
