@@ -14,8 +14,10 @@
 // Request handlers run on the server's thread pool; rows are stored through a BatchWriter.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,7 +61,7 @@ public:
     /// Load the catalogue, bind and start serving on a thread of its own. False, `error` set, when
     /// the catalogue is unusable or the port cannot be bound.
     bool Start(std::string& error);
-    /// Serve on the calling thread until Stop() (after a successful Bind-only Start is not needed).
+    /// Stop serving: slow replies end early, open requests are answered, then the thread ends. Safe twice.
     void Stop();
     int port() const { return port_; }
     std::string BaseUrl() const { return "http://" + config_.host + ":" + std::to_string(port_); }
