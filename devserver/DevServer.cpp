@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -196,6 +197,13 @@ bool DevServer::Start(std::string& error) {
     campaigns_ = std::make_unique<CampaignRotation>(std::move(*campaigns));
     int threads = config_.threads < 4 ? 4 : config_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // The library's default asks for SO_REUSEPORT, which lets a second server bind a port that one
+    // is already serving (the kernel then splits the requests between the two): a restart may
+    // reuse the address, but a busy port must be refused.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->set_keep_alive_max_count(1000000);
     // Headers and body go out as separate writes: without this each answer waits on a delayed ACK.
     server_->set_tcp_nodelay(true);

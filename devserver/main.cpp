@@ -56,7 +56,9 @@ bool ParseArgs(int argc, char** argv, devsrv::ServerConfig& c, std::string& stor
             char* end = nullptr;
             out = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || !(out >= lo && out <= hi)) {
-                error = a + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+                char range[64];
+                std::snprintf(range, sizeof range, " must be a number from %g to %g", lo, hi);
+                error = a + range;
                 return false;
             }
             return true;

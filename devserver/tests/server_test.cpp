@@ -250,6 +250,20 @@ TEST_F(ServerTest, DashboardEscapesWhatTheGameSentAndStatsAgree) {
     EXPECT_EQ(stats["rowsWritten"], 3);
 }
 
+TEST_F(ServerTest, APortAnotherServerIsServingIsRefused) {
+    devsrv::ServerConfig c;
+    c.port = server->port();
+    c.campaignsPath = STRAPGO_DEVSERVER_DIR "/campaigns.json";
+    std::string error;
+    auto store = devsrv::OpenStore(dir.Path("second.sqlite"), error);
+    ASSERT_TRUE(store) << error;
+    devsrv::DevServer second(c, std::move(store));
+    EXPECT_FALSE(second.Start(error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    // The first one still answers everything.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(client->Get("/control/ad-mode")->status, 200);
+}
+
 TEST(DevServerForm, DecodesPercentAndPlusAndKeepsEmptyValues) {
     auto f = devsrv::ParseForm("BundleId=com.a%2Eb&Language=Serbo+Croatian&Empty=&Bare&%zz=1");
     EXPECT_EQ(f["BundleId"], "com.a.b");
