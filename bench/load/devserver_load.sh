@@ -25,10 +25,11 @@ trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port="$(cat "$work/port")"
 url="http://127.0.0.1:$port"
-curl -fsS -d "" "$url/control/reset" >/dev/null
+http() { python3 -c 'import sys, urllib.request as u; print(u.urlopen(sys.argv[1], data=sys.argv[2].encode() if len(sys.argv) > 2 else None).read().decode())' "$@"; }
+http "$url/control/reset" "" >/dev/null
 
 "${pin[@]}" wrk -t 2 -c 64 -d "${seconds}s" --latency -s bench/load/post_events.lua "$url/prod" | tee "$work/wrk.txt"
-stored="$(curl -fsS "$url/api/stats" | python3 -c 'import json,sys; print(json.load(sys.stdin)["events"])')"
+stored="$(http "$url/api/stats" | python3 -c 'import json,sys; print(json.load(sys.stdin)["events"])')"
 ok="$(awk '/^answers_200/ {print $2}' "$work/wrk.txt")"
 sent="$(awk '/^requests_sent/ {print $2}' "$work/wrk.txt")"
 rate="$(awk '/^Requests\/sec/ {print $2}' "$work/wrk.txt")"
