@@ -132,6 +132,16 @@ std::string LatestTable(const std::vector<LatestEvent>& rows) {
     return t + "</table>";
 }
 
+std::string RejectedTable(const std::vector<RejectedBody>& rows) {
+    std::string t =
+        "<h2 style='margin-top:16px'>Refused bodies</h2><table><tr><th>received</th><th>path</th>"
+        "<th>why</th></tr>";
+    for (const auto& r : rows)
+        t += "<tr><td>" + Clock(r.receivedUtc) + "</td><td>" + Esc(r.path) + "</td><td>" +
+             Esc(r.reason.substr(0, 80)) + "</td></tr>";
+    return t + "</table>";
+}
+
 const char* kStyle =
     "body{margin:0;font:14px/1.4 system-ui,-apple-system,'Segoe "
     "UI',sans-serif;background:#eef1f7;color:#1d2433}"
@@ -196,7 +206,8 @@ std::string RenderDashboard(const Stats& s, const DashboardInfo& info) {
     html += "<section><h2>Events per name</h2>" + NamesSvg(s.byName) + "</section>";
     html += "<section><h2>Revenue per network and placement</h2>" + RevenueTable(s.revenue) +
             "<h2 style='margin-top:16px'>House ads</h2>" + HouseAdTable(s.houseAds) +
-            (countries.empty() ? "" : "<p class=empty>Countries: " + countries + "</p>") + "</section>";
+            (countries.empty() ? "" : "<p class=empty>Countries: " + countries + "</p>") +
+            (s.latestRejected.empty() ? "" : RejectedTable(s.latestRejected)) + "</section>";
     html += "<section class=wide><h2>Latest events</h2>" + LatestTable(s.latest) + "</section>";
     return html + "</main></body></html>";
 }

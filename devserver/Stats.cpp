@@ -85,6 +85,8 @@ Stats ReadStats(Store& store, int latest) {
            "ORDER BY id DESC LIMIT " +
            std::to_string(std::max(0, latest))))
         s.latest.push_back({Double(r[0]), Text(r[1]), Text(r[2]), Text(r[3]), Text(r[4])});
+    for (const Row& r : q("SELECT received_at, path, reason FROM rejected ORDER BY id DESC LIMIT 5"))
+        s.latestRejected.push_back({Double(r[0]), Text(r[1]), Text(r[2])});
     return s;
 }
 
@@ -119,6 +121,10 @@ std::string StatsJson(const Stats& s) {
                                {"value", e.value},
                                {"eventTime", e.eventTime},
                                {"location", e.location}});
+    j["latestRejected"] = json::array();
+    for (const RejectedBody& r : s.latestRejected)
+        j["latestRejected"].push_back(
+            {{"receivedAt", r.receivedUtc}, {"path", r.path}, {"reason", r.reason}});
     j["ok"] = s.readOk;
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -30,6 +30,11 @@ struct LatestEvent {
     std::string name, value, eventTime, location;
 };
 
+struct RejectedBody {
+    double receivedUtc = 0;
+    std::string path, reason;
+};
+
 struct Stats {
     long events = 0, revenueEvents = 0, rejected = 0;
     std::vector<std::pair<std::string, long>> byName;  ///< most frequent first
@@ -39,7 +44,8 @@ struct Stats {
     std::vector<HouseAdRow> houseAds;
     std::vector<LatestEvent> latest;  ///< newest first
     std::vector<std::pair<std::string, long>> locations;
-    bool readOk = true;  ///< false when a query failed (the page says so)
+    std::vector<RejectedBody> latestRejected;  ///< newest first, at most 5
+    bool readOk = true;                        ///< false when a query failed (the page says so)
 };
 
 /// Read every figure; `latest` is how many of the newest events to list.

@@ -109,6 +109,11 @@ TEST_F(ServerTest, BadBodiesGet400OrOversized413AndAreCountedAsRejected) {
     EXPECT_EQ(Rows("events"), 0);
     EXPECT_EQ(Rows("revenue"), 0);
     EXPECT_EQ(Rows("rejected"), n);
+    // The newest refusals and their reasons are on the dashboard's figures.
+    json stats = json::parse(client->Get("/api/stats")->body);
+    ASSERT_EQ(stats["latestRejected"].size(), 5u);
+    EXPECT_EQ(stats["latestRejected"][0]["reason"], "body over 64 KiB");
+    EXPECT_EQ(stats["latestRejected"][1]["reason"], "not valid JSON");
     // The connection that carried the refused bodies still serves the next request.
     auto ok = client->Post("/prod", Named("after"), "application/json");
     ASSERT_TRUE(ok);
