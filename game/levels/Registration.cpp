@@ -11,12 +11,15 @@
 #include "game/levels/GoAnimation.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelCar.h"
+#include "game/levels/LevelTruck.h"
 #include "game/levels/ParticleManager.h"
 #include "game/levels/Ragdoll.h"
+#include "game/levels/Tutorial_Hand_01.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<Level>("Level");
     r.Add<LevelCar>("LevelCar");
+    r.Add<LevelTruck>("LevelTruck");
     r.Add<Belt>("Belt");
     r.Add<Belt_Car>("Belt_Car");
     r.Add<Belt_Truck>("Belt_Truck");
@@ -27,4 +30,6 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<BeltStrap>("BeltStrap");
     r.Add<CameraRig>("CameraRig");
     r.Add<ParticleManager>("ParticleManager");
+    r.Add<Tutorial_Hand_01>("Tutorial_Hand_01");
+    r.Add<HandLoop>("HandLoop");
 }
