@@ -26,9 +26,9 @@ TRUCK_MASS = 3000
 KAMYON_SPEED = 11000
 TRUCK_FRICTION = 0.15
 LOAD_FRICTION = 0.3
-# Behind and above the tail, looking down the bed toward the cab (a child of the truck).
-CAM_POS = (0.0, 5.6, -8.4)
-CAM_LOOK = (0.0, 1.2, 0.2)
+# Behind and above the tail, looking down the bed toward the cab; it chases the truck with a lag.
+CAM_POS = (0.0, 7.4, -10.0)
+CAM_LOOK = (0.0, 0.8, -0.6)
 CAM_FOV = 50.0
 
 
@@ -43,8 +43,9 @@ def truck_body():
     paint, dark, wood, glass = "#2F7DE1", "#2B2E36", "#C8934F", "#A8D8FF"
     kids = [
         # First collider: its friction is the whole body's (on the road and under the load).
-        box_part("Skids", (0, 0.2, -0.6), (2.2, 0.4, 6.4), dark, collider=True, mesh="Box"),
-        box_part("Chassis", (0, 0.7, -0.6), (2.5, 0.6, 7.2), dark, mesh="RoundedBox", radius=0.06),
+        node("Skids", (0, 0.2, 0.05), comps=[{"type": "BoxCollider", "size": [2.2, 0.4, 6.6],
+                                               "friction": TRUCK_FRICTION}]),
+        box_part("Chassis", (0, 0.72, 0.05), (2.3, 0.44, 6.7), "#3D414B", mesh="RoundedBox", radius=0.06),
         box_part("Bed", (0, BED_Y - 0.05, (BED_TAIL + BED_FRONT) / 2), (2.5, 0.1, BED_FRONT - BED_TAIL), wood),
         box_part("BoardL", (-BED_HALF - 0.05, BED_Y + 0.15, (BED_TAIL + BED_FRONT) / 2), (0.1, 0.3, BED_FRONT - BED_TAIL),
                  paint, mesh="RoundedBox", radius=0.03),
@@ -60,7 +61,6 @@ def truck_body():
         node("LampR", (0.9, 1.1, 3.36), comps=[mr("Sphere", "#FFF4B0", lit=False, radius=0.14)]),
         node("TailL", (-1.0, 0.75, BED_TAIL - 0.1), comps=[mr("Sphere", "#FF3030", lit=False, radius=0.1)]),
         node("TailR", (1.0, 0.75, BED_TAIL - 0.1), comps=[mr("Sphere", "#FF3030", lit=False, radius=0.1)]),
-        {"template": "templates/truck_camera_rig.json", "name": "Rig"},
     ]
     for i, (x, z) in enumerate([(-1.2, 2.3), (1.2, 2.3), (-1.2, -1.6), (1.2, -1.6), (-1.2, -2.6), (1.2, -2.6)]):
         kids.append(node("Wheel%d" % i, (x, 0.45, z), (0, 0, 90),
@@ -69,10 +69,7 @@ def truck_body():
                                         comps=[mr("Cylinder", "#C9CED6", radius=0.18, height=0.04, segments=16)])]))
     for i in range(6):  # slats on the bed
         z = BED_TAIL + 0.4 + i * 0.75
-        kids.append(box_part("Slat%d" % i, (0, BED_Y + 0.003, z), (2.28, 0.004, 0.06), "#A8733A", collider=False))
-    for n in range(len(kids)):
-        if kids[n].get("name") == "Skids":
-            kids[n]["components"][1]["friction"] = TRUCK_FRICTION
+        kids.append(box_part("Slat%d" % i, (0, BED_Y + 0.01, z), (2.28, 0.02, 0.06), "#A8733A", collider=False))
     return {"name": "Truck", "layer": "Vehicle",
             "components": [{"type": "Rigidbody", "isKinematic": True, "mass": TRUCK_MASS, "angularDrag": 4}],
             "children": kids}
@@ -80,7 +77,7 @@ def truck_body():
 
 def truck_camera_rig():
     return {"name": "Rig", "transform": {"position": v(*CAM_POS), "euler": _euler_towards(CAM_POS, CAM_LOOK)},
-            "components": [{"type": "CameraRig", "fieldOfView": CAM_FOV}]}
+            "components": [{"type": "ChaseRig", "catchUp": 1.2}, {"type": "CameraRig", "fieldOfView": CAM_FOV}]}
 
 
 def strap():
@@ -361,7 +358,9 @@ def truck_level(number, k):
     level_comp = {"type": "LevelTruck", "truck": {"ref": "Truck", "component": "Rigidbody"},
                   "ropesHolder": {"ref": "Ropes"}, "bucklesHolder": {"ref": "Buckles"},
                   "objectsHolder": {"ref": "Objects"}, "kamyonSpeed": KAMYON_SPEED}
-    children = [{"template": "templates/truck_scenery.json", "name": "Scenery"}, truck,
+    rig = {"template": "templates/truck_camera_rig.json", "name": "Rig",
+           "components": [{"type": "ChaseRig", "target": {"ref": "Truck"}}]}
+    children = [{"template": "templates/truck_scenery.json", "name": "Scenery"}, truck, rig,
                 {"name": "Ropes", "children": straps}, {"name": "Buckles", "children": buckles},
                 {"name": "Objects", "children": objects}]
     comps = [level_comp]

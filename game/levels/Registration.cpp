@@ -7,6 +7,7 @@
 #include "game/levels/Belt_Truck.h"
 #include "game/levels/Buckle.h"
 #include "game/levels/CameraRig.h"
+#include "game/levels/ChaseRig.h"
 #include "game/levels/GameOver.h"
 #include "game/levels/GoAnimation.h"
 #include "game/levels/Level.h"
@@ -29,6 +30,7 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<GoAnimation>("GoAnimation");
     r.Add<BeltStrap>("BeltStrap");
     r.Add<CameraRig>("CameraRig");
+    r.Add<ChaseRig>("ChaseRig");
     r.Add<ParticleManager>("ParticleManager");
     r.Add<Tutorial_Hand_01>("Tutorial_Hand_01");
     r.Add<HandLoop>("HandLoop");
