@@ -10,6 +10,7 @@
 #include "game/levels/ChaseRig.h"
 #include "game/levels/GameOver.h"
 #include "game/levels/GoAnimation.h"
+#include "game/levels/JoystickController.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelCar.h"
 #include "game/levels/LevelTruck.h"
@@ -34,4 +35,5 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<ParticleManager>("ParticleManager");
     r.Add<Tutorial_Hand_01>("Tutorial_Hand_01");
     r.Add<HandLoop>("HandLoop");
+    r.Add<JoystickController>("JoystickController");
 }
