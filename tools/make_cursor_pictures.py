@@ -131,6 +131,8 @@ PICTURES = {
     "cursor7": (lambda x, y: polygon(x, y, BIG_ARROW), (40, 160, 70), (10, 70, 30), None, (8, 8)),
     "cursor8": (lambda x, y: polygon(x, y, ARROW), (255, 111, 181), (90, 20, 60), None, (8, 8)),
     "cursor8.2": (lambda x, y: polygon(x, y, ARROW), (220, 70, 150), (90, 20, 60), None, (8, 8)),
+    # The highlight ring left where a press happened (tinted and faded at run time).
+    "ring": (lambda x, y: abs(math.hypot(x - 64, y - 64) - 52) - 7, WHITE, WHITE, None, (64, 64)),
 }
 
 

@@ -1,6 +1,7 @@
 #include "game/ui/Registration.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/CursorCanvas.h"
 #include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
@@ -22,4 +23,6 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<EndGamePanel>("EndGamePanel");
     r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");
     r.Add<Tavo::UI::CustomActionButton>("CustomActionButton");
+    r.Add<CursorCanvas>("CursorCanvas");
+    r.Add<CursorOverlaySwitch>("CursorOverlaySwitch");
 }
