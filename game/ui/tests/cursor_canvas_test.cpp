@@ -55,10 +55,11 @@ struct CursorTest : ::testing::Test {
 };
 
 TEST(CursorOverlay, OffByDefaultAndBuiltOnceWhenSwitchedOn) {
-    Overlay off({});
-    off.AddSwitch();
-    EXPECT_EQ(off.Cursor(), nullptr);
-
+    {
+        Overlay off({});  // one App at a time
+        off.AddSwitch();
+        EXPECT_EQ(off.Cursor(), nullptr);
+    }
     Overlay on({"ui.cursorOverlay=true"});
     on.AddSwitch();
     on.AddSwitch();  // the game scene loaded again
