@@ -378,12 +378,12 @@ def tutorial_hand(strap_node, buckle_node):
     hook (a looping tween), and a still hand shown on the hook once the strap is fastened."""
     end = strap_node["children"][1]["transform"]["position"]
     hook_pos = buckle_node["transform"]["position"]
-    lift = [0.12, -0.32, -0.12]  # the picture's centre, so its fingertip rests on the point
+    lift = [0.15, -0.41, -0.15]  # the picture's centre, so its fingertip rests on the point
     start = [round(a + b, 4) for a, b in zip(end, lift)]
     stop = [round(a + b, 4) for a, b in zip(hook_pos, lift)]
     offset = [round(b - a, 4) for a, b in zip(start, stop)]
-    hand = {"type": "SpriteRenderer", "sprite": "pictures/cursors/hand_outline.png", "billboard": True,
-            "size": [0.75, 0.75]}
+    hand = {"type": "SpriteRenderer", "sprite": "pictures/cursors/hand_outline.png", "billboard": True, "depthTest": False,
+            "size": [0.95, 0.95]}
     return {"name": "Hand", "children": [
         node("Moving", start, comps=[dict(hand), {"type": "HandLoop", "offset": v(*offset), "seconds": 1.4}]),
         node("Still", stop, active=False, comps=[dict(hand)]),
