@@ -17,6 +17,16 @@ public:
     void Start() override;
     virtual void LevelFailed() {}
     virtual void OnGoButtonPressed() {}
-    /// The level's seat belts, for re-skinning a running level from the store and the offers.
-    virtual std::vector<eng::Ref<Belt>> Belts() const { return {}; }
+    /// The level's belts that still exist, in child order, whatever the vehicle (the store
+    /// re-skins them through this).
+    virtual std::vector<Belt*> Belts() const { return {}; }
+
+protected:
+    /// Show environements[show], hide environements[hide] (a short list changes nothing).
+    static void ShowScenery(size_t show, size_t hide);
+    /// The direct children of `holder`, in child order.
+    static void CollectChildren(const eng::SceneObject* holder, std::vector<eng::Ref<eng::SceneObject>>& out);
+    /// The Belt components of the direct children of `holder`.
+    static void CollectBelts(const eng::SceneObject* holder, std::vector<eng::Ref<Belt>>& out);
+    static std::vector<Belt*> Live(const std::vector<eng::Ref<Belt>>& belts);
 };

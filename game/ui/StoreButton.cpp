@@ -11,8 +11,7 @@
 void StoreButton::RestyleLevel(StoreObject::ObjectType type, int index) {
     GameManager* gm = GameManager::Instance();
     if (!gm || !gm->currentLevel) return;
-    for (const eng::Ref<Belt>& ref : gm->currentLevel->Belts()) {
-        Belt* belt = ref.get();
+    for (Belt* belt : gm->currentLevel->Belts()) {
         if (!belt) continue;
         if (type == StoreObject::ObjectType::rope && belt->object().activeInHierarchy())
             belt->ChangeRope(index);

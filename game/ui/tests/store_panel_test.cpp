@@ -117,11 +117,11 @@ TEST(Store, ButtonsShowWhatIsOwnedAndTheTenthPopsInAfterFortyFiveHundredths) {
 }
 
 TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
-    StoreWorld w(4, {0, 2}, {0, 3});
-    auto* level = dynamic_cast<LevelCar*>(w.gm().currentLevel.get());
-    ASSERT_NE(level, nullptr);
-    ASSERT_GE(level->belts.size(), 2u);
-    Belt& hidden = *level->belts[1];
+    StoreWorld w(5, {0, 2}, {0, 3});
+    ASSERT_NE(w.gm().currentLevel.get(), nullptr);
+    std::vector<Belt*> belts = w.gm().currentLevel->Belts();
+    ASSERT_GE(belts.size(), 2u);
+    Belt& hidden = *belts[1];
     hidden.object().SetActive(false);
     auto ropeShown = [](Belt& b, int i) {
         return b.ropes[static_cast<size_t>(i)] && b.ropes[static_cast<size_t>(i)]->activeSelf();
@@ -133,8 +133,8 @@ TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
     w.t().Frame();
     EXPECT_TRUE(w.Shown(kStore + "/Board/RopesLayout/Rope2/Selected")) << "the current rope is marked";
     EXPECT_FALSE(w.Shown(kStore + "/Board/RopesLayout/Rope0/Selected"));
-    for (auto& b : level->belts) {
-        if (b.get() == &hidden) {
+    for (Belt* b : belts) {
+        if (b == &hidden) {
             EXPECT_FALSE(ropeShown(*b, 2)) << "an inactive belt kept its rope";
         } else if (b->object().activeInHierarchy()) {
             EXPECT_TRUE(ropeShown(*b, 2));
@@ -143,7 +143,7 @@ TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
     w.Tap(kStore + "/Tabs/ReelsTab");
     w.Tap(kStore + "/Board/ReelsLayout/Reel3");
     EXPECT_EQ(w.SavedInt("reelIndex"), 3);
-    for (auto& b : level->belts) {
+    for (Belt* b : belts) {
         ASSERT_TRUE(b->reel);
         EXPECT_EQ(b->reel->sprite.get(), b->reels[2].get()) << b->object().name;
     }
