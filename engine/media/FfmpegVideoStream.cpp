@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/media/VideoStream.h"
 
@@ -249,10 +250,16 @@ private:
         out.rgba.resize(static_cast<size_t>(targetW_) * targetH_ * 4);
         int offX = (targetW_ - fw) / 2, offY = (targetH_ - fh) / 2;
         PaintBars(out.rgba, offX, offY, fw, fh);
-        // Written upwards from the top row of the fitted rectangle: the texture keeps rows bottom first.
-        uint8_t* dst[4] = {out.rgba.data() + (static_cast<size_t>(offY + fh - 1) * targetW_ + offX) * 4};
-        int stride[4] = {-targetW_ * 4};
-        sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, stride);
+        // Scaled into a padded scratch buffer (the scaler's vector code may write past a row's
+        // end), then copied row by row, upwards: the texture keeps its bottom row first.
+        int stride = (fw * 4 + 63) / 64 * 64;
+        scratch_.resize(static_cast<size_t>(stride) * (fh + 1) + 64);
+        uint8_t* dst[4] = {scratch_.data()};
+        int strides[4] = {stride};
+        sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, strides);
+        for (int y = 0; y < fh; ++y)
+            std::memcpy(out.rgba.data() + (static_cast<size_t>(offY + fh - 1 - y) * targetW_ + offX) * 4,
+                        scratch_.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(fw) * 4);
         out.pts = lastPts_ = PtsOf(f, video_);
         av_frame_unref(f);
         return true;
@@ -287,6 +294,7 @@ private:
     int video_ = -1, audio_ = -1;
     bool eof_ = false, videoDone_ = false, audioDone_ = false;
     double lastPts_ = 0;
+    std::vector<uint8_t> scratch_;
 };
 
 }  // namespace
