@@ -86,7 +86,10 @@ eng::Routine AdCore::InitAsync() {
         [self] {
             if (self) self->IconRejected();
         }));
-    co_await eng::Until([self] { return !self || self->icon != nullptr; });
+    // A named awaiter: GCC 12 can destroy a co_await operand's temporaries twice, and this one
+    // holds a reference-counted handle.
+    auto iconLoaded = eng::Until([self] { return !self || self->icon != nullptr; });
+    co_await iconLoaded;
     if (!self || rejected_) co_return;
     video->SetUp(rewarded, adData.videoLink, this);
     storeButton->SetUp(icon);

@@ -45,7 +45,88 @@ std::shared_ptr<eng::Texture> FrameTexture(const eng::GifFrame& frame, int w, in
     return t;
 }
 
+// Steps 5 to 9 of an ad request, outside the routine: a callback's exception ends in the fail
+// path (and coroutine frames stay free of exception handling, which some compilers mishandle).
+void HandleAdReply(const eng::HttpResponse& response, const std::function<void(AdData)>& successCallback,
+                   const std::function<void(float)>& failCallback, float next) {
+    bool failed = false;
+    try {
+        AdData ad;
+        switch (Core::ClassifyReply(response.body, ad)) {
+            case Core::Reply::Ad:
+                if (successCallback) successCallback(std::move(ad));
+                break;
+            case Core::Reply::Error:
+                // The transport's error text: empty when the transfer itself went well.
+                RawLog("[TavoAds] " + LastSegment(Core::GET_AD_URL()) + ": Error: " + response.error);
+                if (failCallback) failCallback(next);
+                break;
+            case Core::Reply::NoAd:
+                Core::ConsoleLog("No ads available.");
+                if (failCallback) failCallback(next);
+                break;
+            case Core::Reply::Unparseable:
+                failed = true;
+                break;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed) return;
+    Core::ConsoleLog("Error trying to parse ad's json.");
+    try {
+        if (failCallback) failCallback(next);
+    } catch (...) {
+        Core::ConsoleLog("Error trying to parse ad's json.");
+    }
+}
+
+void HandleIconReply(const eng::HttpResponse& response,
+                     const std::function<void(std::shared_ptr<eng::Sprite>)>& successCallback,
+                     const std::function<void()>& failCallback) {
+    bool parseFailed = false;
+    try {
+        if (response.ok()) {
+            std::string why;
+            auto texture = eng::DecodePicture(
+                std::span(reinterpret_cast<const uint8_t*>(response.body.data()), response.body.size()), why);
+            if (!texture) {
+                parseFailed = true;
+            } else {
+                auto sprite = std::make_shared<eng::Sprite>();
+                sprite->texture = texture;
+                sprite->rect = {0, 0, static_cast<float>(texture->width()),
+                                static_cast<float>(texture->height())};
+                sprite->pivot = {0.5f, 0.5f};
+                sprite->pixelsPerUnit = 100;
+                if (successCallback) successCallback(std::move(sprite));
+            }
+        } else {
+            Core::ConsoleLog("Failed to load ad's icon.");
+            if (failCallback) failCallback();
+        }
+    } catch (...) {
+        parseFailed = true;
+    }
+    if (!parseFailed) return;
+    Core::ConsoleLog("Error trying to parse icon.");
+    try {
+        if (failCallback) failCallback();
+    } catch (...) {
+        Core::ConsoleLog("Error trying to parse icon.");
+    }
+}
+
 }  // namespace
+
+// clang 14 cannot emit -fsanitize=function's prologue data for the split parts of a coroutine
+// that is a static function ("Cannot represent a difference across sections"); the loaders are
+// static routines, so that one check is off for them.
+#if defined(__clang__)
+#define STRAPGO_STATIC_ROUTINE __attribute__((no_sanitize("function")))
+#else
+#define STRAPGO_STATIC_ROUTINE
+#endif
 
 std::string Core::GET_AD_URL() {
     std::string host;
@@ -118,8 +199,8 @@ float Core::FrameDisplayTime(int delay) {
     return static_cast<float>(delay) * 10.0f / 1000.0f;
 }
 
-eng::Routine Core::LoadAd(float delay, std::function<void(AdData)> successCallback,
-                          std::function<void(float)> failCallback) {
+STRAPGO_STATIC_ROUTINE eng::Routine Core::LoadAd(float delay, std::function<void(AdData)> successCallback,
+                                                 std::function<void(float)> failCallback) {
     const float next = delay + 3.0f;
     if (delay > 0)
         co_await eng::RealSeconds(delay);
@@ -136,43 +217,12 @@ eng::Routine Core::LoadAd(float delay, std::function<void(AdData)> successCallba
     eng::HttpAwaiter wait(
         HttpOf()->PostFormPlain(GET_AD_URL(), {{"BundleId", bundleId}, {"Language", language}}));
     eng::HttpResponse response = co_await wait;
-    const std::string& text = response.body;
-    bool failed = false;
-    try {
-        AdData ad;
-        switch (ClassifyReply(text, ad)) {
-            case Reply::Ad:
-                if (successCallback) successCallback(std::move(ad));
-                break;
-            case Reply::Error:
-                // The transport's error text: empty when the transfer itself went well.
-                RawLog("[TavoAds] " + LastSegment(GET_AD_URL()) + ": Error: " + response.error);
-                if (failCallback) failCallback(next);
-                break;
-            case Reply::NoAd:
-                ConsoleLog("No ads available.");
-                if (failCallback) failCallback(next);
-                break;
-            case Reply::Unparseable:
-                failed = true;
-                break;
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        ConsoleLog("Error trying to parse ad's json.");
-        try {
-            if (failCallback) failCallback(next);
-        } catch (...) {
-            ConsoleLog("Error trying to parse ad's json.");
-        }
-    }
+    HandleAdReply(response, successCallback, failCallback, next);
 }
 
-eng::Routine Core::LoadIconAsync(std::string iconLink,
-                                 std::function<void(std::shared_ptr<eng::Sprite>)> successCallback,
-                                 std::function<void()> failCallback) {
+STRAPGO_STATIC_ROUTINE eng::Routine Core::LoadIconAsync(
+    std::string iconLink, std::function<void(std::shared_ptr<eng::Sprite>)> successCallback,
+    std::function<void()> failCallback) {
     if (!Reachable()) {
         ConsoleLog("No internet connection to load icon.");
         if (failCallback) failCallback();
@@ -180,38 +230,11 @@ eng::Routine Core::LoadIconAsync(std::string iconLink,
     }
     eng::HttpAwaiter wait(HttpOf()->GetBytes(iconLink, {}, kMaxIconBytes));
     eng::HttpResponse response = co_await wait;
-    bool parseFailed = false;
-    try {
-        if (response.ok()) {
-            std::string why;
-            auto texture = eng::DecodePicture(
-                std::span(reinterpret_cast<const uint8_t*>(response.body.data()), response.body.size()), why);
-            if (!texture) {
-                parseFailed = true;
-            } else {
-                auto sprite = std::make_shared<eng::Sprite>();
-                sprite->texture = texture;
-                sprite->rect = {0, 0, static_cast<float>(texture->width()),
-                                static_cast<float>(texture->height())};
-                sprite->pivot = {0.5f, 0.5f};
-                sprite->pixelsPerUnit = 100;
-                if (successCallback) successCallback(std::move(sprite));
-            }
-        } else {
-            ConsoleLog("Failed to load ad's icon.");
-            if (failCallback) failCallback();
-        }
-    } catch (...) {
-        parseFailed = true;
-    }
-    if (parseFailed) {
-        ConsoleLog("Error trying to parse icon.");
-        if (failCallback) failCallback();
-    }
+    HandleIconReply(response, successCallback, failCallback);
 }
 
-eng::Routine Core::LoadGif(std::string gifLink, GifLoaded successCallback,
-                           std::function<void()> failCallback) {
+STRAPGO_STATIC_ROUTINE eng::Routine Core::LoadGif(std::string gifLink, GifLoaded successCallback,
+                                                  std::function<void()> failCallback) {
     if (!Reachable()) {
         ConsoleLog("No internet connection to load gif.");
         if (failCallback) failCallback();

@@ -62,7 +62,9 @@ public:
         if (pts >= v_.length - 1e-9) return eng::StreamStep::End;
         ++next_;
         frame.pts = pts;
-        frame.rgba.assign(static_cast<size_t>(w_) * h_ * 4, static_cast<uint8_t>(next_ * 20));
+        // No pixels: a frame costs nothing, so the scripted video never falls behind the
+        // simulated clock (the player skips a frame it cannot draw).
+        frame.rgba.clear();
         return eng::StreamStep::Frame;
     }
     bool Rewind(std::string&) override {
@@ -177,7 +179,7 @@ struct HouseAdsApp {
         };
         server->Get("/media/icon.png", media(&Served::icon, &Served::iconStatus, "image/png"));
         server->Get("/media/card.gif", media(&Served::gif, &Served::gifStatus, "image/gif"));
-        server->Get("/media/ad.mp4", [this](const httplib::Request&, httplib::Response& res) {
+        server->Get(R"(/media/[a-z0-9_]+\.mp4)", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(served.mutex);
             res.set_content(served.video, "video/mp4");
         });
@@ -215,10 +217,14 @@ struct HouseAdsApp {
         }
         return true;
     }
-    /// Frames for `seconds` of the App's real time.
+    /// Frames for `seconds` of the App's real time, each with a short sleep so the video worker
+    /// keeps pace with the simulated clock.
     void RunFor(double seconds) {
         double end = t->time.unscaledTime + seconds - 1e-9;
-        while (t->time.unscaledTime < end) t.Frame();
+        while (t->time.unscaledTime < end) {
+            t.Frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(150));
+        }
     }
     /// Analytics events of `name` seen (sent or dropped: the facade logs either).
     int Events(const std::string& name) {

@@ -123,14 +123,16 @@ TEST(HouseAdLoader, UnlistedLanguageIsSentAsUnknown) {
     EXPECT_EQ(l.h.served.forms.at(0), "BundleId=com.tavogames.strapandgo&Language=Unknown");
 }
 
-TEST(HouseAdLoader, DelayIsRealTimeAndTheFailureReportsDelayPlusThree) {
+TEST(HouseAdLoader, DelayZeroSendsOnTheNextFrame) {
     Loader l;
     l.h.Serve("null");
     l.Start(0);
-    EXPECT_EQ(l.h.served.adHits, 0);  // delay 0: the request goes out on the next frame
+    EXPECT_EQ(l.h.served.adHits, 0);
     ASSERT_TRUE(l.Run());
     EXPECT_EQ(l.out.next, 3.0f);
+}
 
+TEST(HouseAdLoader, DelayIsRealTimeAndTheFailureReportsDelayPlusThree) {
     Loader later;
     later.h.Serve("null");
     later.h.app().time.timeScale = 0;  // a frozen game clock does not hold the wait
