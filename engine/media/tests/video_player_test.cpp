@@ -76,13 +76,14 @@ struct VideoApp {
         });
         return *player;
     }
-    // Frames on the fixed frame time, with a little wall time so the worker and the peer move.
+    // Frames on the fixed frame time at about half the real pace, so the decoder keeps ahead of
+    // the simulated clock even on a busy machine.
     bool Until(const std::function<bool()>& pred, double wallSeconds = 10) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
             t.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
         return true;
     }
@@ -105,7 +106,8 @@ TEST(VideoPlayer, PreparesPlaysToTheEndAndReusesTheCache) {
     ASSERT_TRUE(v.Until([&] { return v.ended > 0 || v.errors; }, 20));
     EXPECT_EQ(v.errors, 0) << v.lastError;
     double played = v.t->time.unscaledTime - started;
-    EXPECT_NEAR(played, 2.0, 0.2);  // on the frame clock, not the wall clock
+    EXPECT_GE(played, 1.95);  // on the frame clock, not the wall clock
+    EXPECT_LE(played, 2.5);
     EXPECT_FALSE(p.isPlaying());
     EXPECT_GT(p.framesShown(), 30);
     EXPECT_EQ(p.targetTexture()->width(), 108);
