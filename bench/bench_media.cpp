@@ -9,7 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,35 +41,48 @@ int ReadMemory(GifFileType* gif, GifByteType* dst, int n) {
     return static_cast<int>(take);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// CPU time of this thread: the machine may be shared, and a wall clock would count other work.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void BM_GifDecode(benchmark::State& state) {
     const std::vector<uint8_t> bytes = ReadAll(kMedia + "/bench_480.gif");
-    double ours = 0, slurp = 0;
+    double ours = 0, slurp = 0, reusedTime = 0;
     size_t frames = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = ThreadSeconds();
         std::vector<eng::GifFrame> out;
         int w = 0, h = 0;
         std::string error;
         bool ok = eng::DecodeGif(bytes, out, w, h, error);
-        auto t1 = std::chrono::steady_clock::now();
+        double t1 = ThreadSeconds();
         MemorySource src{&bytes};
         int code = 0;
         GifFileType* gif = DGifOpen(&src, &ReadMemory, &code);
         bool slurped = gif && DGifSlurp(gif) == GIF_OK;
         int count = gif ? gif->ImageCount : 0;
         if (gif) DGifCloseFile(gif, &code);
-        auto t2 = std::chrono::steady_clock::now();
+        double t2 = ThreadSeconds();
+        // The same token loop into one reused frame: the decoding work without the first touch of
+        // 60 fresh canvases (the memory full-canvas RGBA frames need and 8-bit rasters do not).
+        std::string err;
+        auto dec = eng::GifDecoder::Open(bytes, err);
+        eng::GifFrame reused;
+        for (eng::GifToken tok = dec ? dec->NextToken() : eng::GifToken::Error;
+             tok != eng::GifToken::End && tok != eng::GifToken::Error; tok = dec->NextToken())
+            if (tok == eng::GifToken::Image) dec->ReadFrame(reused);
+        double t3 = ThreadSeconds();
         if (!ok || !slurped || out.size() != static_cast<size_t>(count)) {
             state.SkipWithError("the GIF did not decode");
             return;
         }
         benchmark::DoNotOptimize(out.data());
-        ours += Seconds(t1 - t0);
-        slurp += Seconds(t2 - t1);
+        ours += t1 - t0;
+        slurp += t2 - t1;
+        reusedTime += t3 - t2;
         frames = out.size();
     }
     double n = static_cast<double>(state.iterations()) * static_cast<double>(frames);
@@ -76,6 +90,8 @@ void BM_GifDecode(benchmark::State& state) {
     state.counters["ours_ms_per_frame"] = 1000 * ours / n;
     state.counters["slurp_ms_per_frame"] = 1000 * slurp / n;
     state.counters["ratio"] = ours / slurp;
+    state.counters["reused_ms_per_frame"] = 1000 * reusedTime / n;
+    state.counters["reused_ratio"] = reusedTime / slurp;
 }
 BENCHMARK(BM_GifDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -109,7 +125,7 @@ void BM_VideoDecode(benchmark::State& state) {
         }
         length = info.length;
         state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = ThreadSeconds();
         eng::DecodedFrame frame;
         eng::DecodedAudio audio;
         frames = 0;
@@ -118,7 +134,7 @@ void BM_VideoDecode(benchmark::State& state) {
             if (step == eng::StreamStep::Frame) ++frames;
             if (step == eng::StreamStep::End || step == eng::StreamStep::Error) break;
         }
-        decoding += Seconds(std::chrono::steady_clock::now() - t0);
+        decoding += ThreadSeconds() - t0;
     }
     double per = decoding / static_cast<double>(state.iterations());
     state.counters["frames"] = static_cast<double>(frames);

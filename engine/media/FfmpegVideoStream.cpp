@@ -1,9 +1,9 @@
 // The FFmpeg adapter behind VideoStream.
 // Supports: any container and codec the system's FFmpeg decodes; the first video stream and the
-// first audio stream; scaling to fit a target size (bilinear) with black bars, rows flipped to
-// the renderer's bottom-first order; audio resampled to 44.1 kHz stereo signed 16-bit.
-// Does not support: subtitles, more than one audio track, hardware decoding, seeking other than
-// back to the start.
+// first audio stream; frames of the target's shape at the video's resolution (scaled down, never
+// up: the GPU scales) with black bars, rows flipped to the renderer's bottom-first order; audio resampled
+// to 44.1 kHz stereo signed 16-bit. Does not support: subtitles, more than one audio track, hardware
+// decoding, seeking other than back to the start.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -204,19 +204,19 @@ private:
     }
 
     // Opaque black around the fitted picture (only where the picture does not cover).
-    void PaintBars(std::vector<uint8_t>& px, int offX, int offY, int fw, int fh) const {
+    static void PaintBars(std::vector<uint8_t>& px, int bw, int bh, int offX, int offY, int fw, int fh) {
         auto paint = [&](int x0, int y0, int x1, int y1) {
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
-                    uint8_t* p = &px[(static_cast<size_t>(y) * targetW_ + x) * 4];
+                    uint8_t* p = &px[(static_cast<size_t>(y) * bw + x) * 4];
                     p[0] = p[1] = p[2] = 0;
                     p[3] = 255;
                 }
         };
-        paint(0, 0, targetW_, offY);
-        paint(0, offY + fh, targetW_, targetH_);
+        paint(0, 0, bw, offY);
+        paint(0, offY + fh, bw, bh);
         paint(0, offY, offX, offY + fh);
-        paint(offX + fw, offY, targetW_, offY + fh);
+        paint(offX + fw, offY, bw, offY + fh);
     }
 
     double PtsOf(const AVFrame* f, int stream) const {
@@ -234,11 +234,16 @@ private:
             av_frame_unref(f);
             return false;
         }
-        // Fit inside the target, keeping the picture's shape.
-        double scale =
-            std::min(static_cast<double>(targetW_) / f->width, static_cast<double>(targetH_) / f->height);
-        int fw = std::clamp(static_cast<int>(std::lround(f->width * scale)), 1, targetW_);
-        int fh = std::clamp(static_cast<int>(std::lround(f->height * scale)), 1, targetH_);
+        // The frame has the target's shape at the video's own resolution, never above the
+        // target's: the decoder only ever scales down, and the GPU stretches the texture onto the
+        // screen. The picture keeps its shape inside, with black bars.
+        double k = std::min(1.0, std::max(static_cast<double>(f->width) / targetW_,
+                                          static_cast<double>(f->height) / targetH_));
+        int bw = std::clamp(static_cast<int>(std::lround(targetW_ * k)), 1, targetW_);
+        int bh = std::clamp(static_cast<int>(std::lround(targetH_ * k)), 1, targetH_);
+        double scale = std::min(static_cast<double>(bw) / f->width, static_cast<double>(bh) / f->height);
+        int fw = std::clamp(static_cast<int>(std::lround(f->width * scale)), 1, bw);
+        int fh = std::clamp(static_cast<int>(std::lround(f->height * scale)), 1, bh);
         sws_.reset(sws_getCachedContext(sws_.release(), f->width, f->height,
                                         static_cast<AVPixelFormat>(f->format), fw, fh, AV_PIX_FMT_RGBA,
                                         SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -247,10 +252,12 @@ private:
             av_frame_unref(f);
             return false;
         }
-        out.rgba.resize(static_cast<size_t>(targetW_) * targetH_ * 4);
-        int offX = (targetW_ - fw) / 2, offY = (targetH_ - fh) / 2;
-        PaintBars(out.rgba, offX, offY, fw, fh);
-        // Scaled into a padded scratch buffer (the scaler's vector code may write past a row's
+        out.width = bw;
+        out.height = bh;
+        out.rgba.resize(static_cast<size_t>(bw) * bh * 4);
+        int offX = (bw - fw) / 2, offY = (bh - fh) / 2;
+        PaintBars(out.rgba, bw, bh, offX, offY, fw, fh);
+        // Converted into a padded scratch buffer (the scaler's vector code may write past a row's
         // end), then copied row by row, upwards: the texture keeps its bottom row first.
         int stride = (fw * 4 + 63) / 64 * 64;
         scratch_.resize(static_cast<size_t>(stride) * (fh + 1) + 64);
@@ -258,7 +265,7 @@ private:
         int strides[4] = {stride};
         sws_scale(sws_.get(), f->data, f->linesize, 0, f->height, dst, strides);
         for (int y = 0; y < fh; ++y)
-            std::memcpy(out.rgba.data() + (static_cast<size_t>(offY + fh - 1 - y) * targetW_ + offX) * 4,
+            std::memcpy(out.rgba.data() + (static_cast<size_t>(offY + fh - 1 - y) * bw + offX) * 4,
                         scratch_.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(fw) * 4);
         out.pts = lastPts_ = PtsOf(f, video_);
         av_frame_unref(f);

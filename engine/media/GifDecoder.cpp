@@ -213,19 +213,20 @@ bool GifDecoder::ReadFrame(GifFrame& out) {
     int x1 = static_cast<int>(std::clamp<long>(static_cast<long>(desc.Left) + fw, 0, width_));
     int y1 = static_cast<int>(std::clamp<long>(static_cast<long>(desc.Top) + fh, 0, height_));
     if (m.disposal == DISPOSE_PREVIOUS) m.saved = m.canvas;
-    const int colors = map->ColorCount;
+    // The colour table as RGBA words; an index past it or the transparent one shows through.
+    uint32_t palette[256];
+    bool opaque[256];
+    for (int i = 0; i < 256; ++i) {
+        opaque[i] = i < map->ColorCount && i != m.transparent;
+        const GifColorType c = i < map->ColorCount ? map->Colors[i] : GifColorType{0, 0, 0};
+        const uint8_t px[4] = {c.Red, c.Green, c.Blue, 255};
+        std::memcpy(&palette[i], px, 4);
+    }
     for (int y = y0; y < y1; ++y) {
         const GifByteType* row = &m.indices[static_cast<size_t>(y - desc.Top) * fw + (x0 - desc.Left)];
         uint8_t* dst = &m.canvas[(static_cast<size_t>(y) * width_ + x0) * 4];
-        for (int x = x0; x < x1; ++x, ++row, dst += 4) {
-            int i = *row;
-            if (i == m.transparent || i >= colors) continue;  // out-of-table indices show through
-            const GifColorType& c = map->Colors[i];
-            dst[0] = c.Red;
-            dst[1] = c.Green;
-            dst[2] = c.Blue;
-            dst[3] = 255;
-        }
+        for (int x = x0; x < x1; ++x, ++row, dst += 4)
+            if (opaque[*row]) std::memcpy(dst, &palette[*row], 4);
     }
     out.rgba = m.canvas;
     out.delay = m.delay;

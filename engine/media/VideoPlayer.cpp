@@ -348,8 +348,9 @@ void VideoPlayer::PumpFrames() {
         lastGap_ = std::max(0.0, due.pts - lastPts_);
         lastPts_ = due.pts;
         auto t = targetTexture();
-        if (due.rgba.size() == static_cast<size_t>(t->width()) * t->height() * 4) {
-            t->SetPixels(t->width(), t->height(), std::move(due.rgba));
+        if (due.width > 0 && due.height > 0 &&
+            due.rgba.size() == static_cast<size_t>(due.width) * due.height * 4) {
+            t->SetPixels(due.width, due.height, std::move(due.rgba));
             ++framesShown_;
         }
     }

@@ -40,7 +40,8 @@ public:
     VideoPlayer();
     ~VideoPlayer() override;
 
-    /// The texture frames are drawn into (made on first use at renderWidth x renderHeight).
+    /// The texture frames are drawn into (made on first use at renderWidth x renderHeight). It keeps
+    /// that shape; its resolution follows the video's, up to that size (the GPU does the rest).
     std::shared_ptr<Texture> targetTexture();
     void SetTargetTexture(std::shared_ptr<Texture> texture);
 

@@ -20,7 +20,8 @@ struct VideoInfo {
 
 struct DecodedFrame {
     double pts = 0;             ///< seconds from the start
-    std::vector<uint8_t> rgba;  ///< target size, bottom row first, scaled to fit, black bars
+    int width = 0, height = 0;  ///< the target's shape, at most its size
+    std::vector<uint8_t> rgba;  ///< width x height, bottom row first, picture fitted, black bars
 };
 
 struct DecodedAudio {
@@ -33,7 +34,7 @@ enum class StreamStep { Frame, Audio, End, Error };
 class VideoStream {
 public:
     virtual ~VideoStream() = default;
-    /// Open `path`; frames will be scaled to fit `targetWidth` x `targetHeight`.
+    /// Open `path`; frames come in the shape of `targetWidth` x `targetHeight`, no larger.
     virtual bool Open(const std::string& path, int targetWidth, int targetHeight, VideoInfo& info,
                       std::string& error) = 0;
     /// The next decoded unit: fills `frame` (Frame) or `audio` (Audio); End at the end of the file.
