@@ -222,6 +222,8 @@ bool GifDecoder::ReadFrame(GifFrame& out) {
         const uint8_t px[4] = {c.Red, c.Green, c.Blue, 255};
         std::memcpy(&palette[i], px, 4);
     }
+    // A frame wholly off the canvas paints nothing (and its row offsets would not be in range).
+    if (x0 >= x1) y1 = y0;
     for (int y = y0; y < y1; ++y) {
         const GifByteType* row = &m.indices[static_cast<size_t>(y - desc.Top) * fw + (x0 - desc.Left)];
         uint8_t* dst = &m.canvas[(static_cast<size_t>(y) * width_ + x0) * 4];

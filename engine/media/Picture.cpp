@@ -8,10 +8,62 @@
 
 namespace eng {
 
+namespace {
+
+uint32_t Be16(std::span<const uint8_t> b, size_t at) {
+    return (static_cast<uint32_t>(b[at]) << 8) | b[at + 1];
+}
+
+// stb_image (as shipped) writes past its Huffman size table when a JPEG's DHT segment declares
+// more than 256 codes; such files are refused here, before the decoder sees them. Walks every
+// marker segment, entropy-coded data included (progressive files define tables between scans).
+bool JpegTablesAreSane(std::span<const uint8_t> b) {
+    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;  // not a JPEG
+    size_t pos = 2;
+    const size_t n = b.size();
+    while (pos + 1 < n) {
+        if (b[pos] != 0xFF) {  // entropy-coded data: up to the next real marker
+            ++pos;
+            continue;
+        }
+        uint8_t marker = b[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        pos += 2;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9) return true;
+        if (pos + 2 > n) return true;  // truncated: the decoder reports it
+        uint32_t length = Be16(b, pos);
+        if (length < 2 || pos + length > n) return true;
+        if (marker == 0xC4) {
+            size_t p = pos + 2, end = pos + length;
+            while (p < end) {
+                if (p + 17 > end) return false;
+                uint32_t codes = 0;
+                for (size_t i = 0; i < 16; ++i) codes += b[p + 1 + i];
+                if (codes > 256) return false;
+                p += 17 + codes;
+            }
+            if (p > end) return false;
+        }
+        pos += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> bytes, std::string& error,
                                        PictureLimits limits) {
     if (bytes.empty() || bytes.size() > (size_t{1} << 30)) {
         error = "picture is empty or too large";
+        return nullptr;
+    }
+    if (!JpegTablesAreSane(bytes)) {
+        error = "JPEG Huffman table declares more than 256 codes";
         return nullptr;
     }
     int w = 0, h = 0, n = 0;

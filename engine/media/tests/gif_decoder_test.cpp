@@ -94,6 +94,16 @@ TEST(GifDecoder, InterlacedRowsLandInPlace) {
     for (int y = 0; y < 9; ++y) EXPECT_EQ(Px(d.frames[0], 1, 0, y)[0] == 255, y % 3 == 0) << y;
 }
 
+TEST(GifDecoder, FrameOffTheCanvasPaintsNothing) {
+    GifMakerFrame off = SolidFrame(2, 2, 1, 0);
+    off.left = 30;  // right of a 4-wide canvas
+    off.top = 1;
+    auto d = Decode(MakeGif(4, 4, {SolidFrame(4, 4, 3, 0), off}));
+    ASSERT_TRUE(d.ok) << d.error;
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.frames[1].rgba, d.frames[0].rgba);
+}
+
 TEST(GifDecoder, FileWithoutFramesEndsCleanly) {
     auto d = Decode(MakeGif(3, 3, {}, "only a comment"));
     ASSERT_TRUE(d.ok) << d.error;

@@ -28,6 +28,21 @@ std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h) {
     return png;
 }
 
+// A JPEG whose Huffman table declares 300 codes: the shipped decoder would write past its table.
+TEST(Picture, JpegWithAnOversizedHuffmanTableIsRefused) {
+    std::vector<uint8_t> jpg = {0xFF, 0xD8, 0xFF, 0xC4};
+    const uint32_t length = 2 + 17 + 300;
+    jpg.push_back(static_cast<uint8_t>(length >> 8));
+    jpg.push_back(static_cast<uint8_t>(length & 0xFF));
+    jpg.push_back(0x00);  // DC table 0
+    for (int i = 0; i < 16; ++i) jpg.push_back(i < 15 ? 20 : 0);
+    jpg.resize(jpg.size() + 300, 0x01);
+    for (uint8_t b : {0xFF, 0xD9}) jpg.push_back(b);
+    std::string error;
+    EXPECT_FALSE(eng::DecodePicture(jpg, error));
+    EXPECT_EQ(error, "JPEG Huffman table declares more than 256 codes");
+}
+
 TEST(Picture, DecodesPngAndJpegBottomRowFirst) {
     eng::test::TempDir dir;
     std::vector<uint8_t> px = {255, 0, 0,   255, 255, 0, 0,   255,
