@@ -192,10 +192,12 @@ bool GifDecoder::ReadFrame(GifFrame& out) {
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) return Fail("GIF frame has no colour table");
     int fw = desc.Width, fh = desc.Height;
-    if (fw < 0 || fh < 0 || fw > 65535 || fh > 65535) return Fail("GIF frame has a bad size");
+    if (fw < 0 || fh < 0 || fw > limits_.maxSide || fh > limits_.maxSide)
+        return Fail("GIF frame of " + std::to_string(fw) + "x" + std::to_string(fh) +
+                    " breaks the size limit");
     size_t count = static_cast<size_t>(fw) * static_cast<size_t>(fh);
-    // A frame may claim more pixels than the canvas holds; its rows are read (LZW needs them)
-    // but only the part over the canvas is kept, and it can never outgrow 64K x 64K bytes.
+    // A frame may reach past the canvas; its rows are read (LZW needs them) but only the part over
+    // the canvas is kept.
     m.indices.resize(count);
     if (count) {
         if (desc.Interlace) {

@@ -37,17 +37,17 @@ bool JpegTablesAreSane(std::span<const uint8_t> b) {
         if (marker == 0xD9) return true;
         if (pos + 2 > n) return true;  // truncated: the decoder reports it
         uint32_t length = Be16(b, pos);
-        if (length < 2 || pos + length > n) return true;
+        if (length < 2) return true;
         if (marker == 0xC4) {
+            // Read as the decoder reads it: past the end of the bytes every value is 0.
+            auto at = [&](size_t i) -> uint32_t { return i < n ? b[i] : 0; };
             size_t p = pos + 2, end = pos + length;
             while (p < end) {
-                if (p + 17 > end) return false;
                 uint32_t codes = 0;
-                for (size_t i = 0; i < 16; ++i) codes += b[p + 1 + i];
+                for (size_t i = 0; i < 16; ++i) codes += at(p + 1 + i);
                 if (codes > 256) return false;
                 p += 17 + codes;
             }
-            if (p > end) return false;
         }
         pos += length;
     }

@@ -132,6 +132,7 @@ TEST(GifDecoder, HostileInputFailsWithAMessage) {
         {"zero canvas", zero, {}},
         {"too many frames", good, {.maxFrames = 1}},
         {"too many bytes", good, {.maxTotalBytes = 8 * 8 * 4}},
+        {"frame larger than the limit", MakeGif(4, 4, {SolidFrame(16, 16, 1, 0)}), {.maxSide = 8}},
     };
     for (const Case& c : cases) {
         auto d = Decode(c.bytes, c.limits);
