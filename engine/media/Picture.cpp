@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -18,9 +19,12 @@ uint32_t Be16(std::span<const uint8_t> b, size_t at) {
 // more than 256 codes; such files are refused here, before the decoder sees them. Walks every
 // marker segment, entropy-coded data included (progressive files define tables between scans).
 bool JpegTablesAreSane(std::span<const uint8_t> b) {
-    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;  // not a JPEG
-    size_t pos = 2;
+    // The decoder takes any number of 0xFF fill bytes before the start-of-image marker.
     const size_t n = b.size();
+    size_t pos = 0;
+    while (pos < n && b[pos] == 0xFF) ++pos;
+    if (pos == 0 || pos >= n || b[pos] != 0xD8) return true;  // not a JPEG
+    ++pos;
     while (pos + 1 < n) {
         if (b[pos] != 0xFF) {  // entropy-coded data: up to the next real marker
             ++pos;
@@ -54,6 +58,22 @@ bool JpegTablesAreSane(std::span<const uint8_t> b) {
     return true;
 }
 
+// stb_image copies an empty IDAT chunk through a null pointer (undefined behaviour, harmless in
+// practice, but a hostile file should not reach it); PNGs with one are refused.
+bool PngChunksAreSane(std::span<const uint8_t> b) {
+    static constexpr uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() < 8 || !std::equal(kSig, kSig + 8, b.begin())) return true;  // not a PNG
+    size_t pos = 8;
+    while (pos + 8 <= b.size()) {
+        uint32_t length = (Be16(b, pos) << 16) | Be16(b, pos + 2);
+        bool idat = b[pos + 4] == 'I' && b[pos + 5] == 'D' && b[pos + 6] == 'A' && b[pos + 7] == 'T';
+        if (idat && length == 0) return false;
+        if (length > b.size()) return true;  // the decoder reports it
+        pos += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> bytes, std::string& error,
@@ -64,6 +84,10 @@ std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> bytes, std::stri
     }
     if (!JpegTablesAreSane(bytes)) {
         error = "JPEG Huffman table declares more than 256 codes";
+        return nullptr;
+    }
+    if (!PngChunksAreSane(bytes)) {
+        error = "PNG has an empty image data chunk";
         return nullptr;
     }
     int w = 0, h = 0, n = 0;

@@ -38,9 +38,13 @@ TEST(Picture, JpegWithAnOversizedHuffmanTableIsRefused) {
     for (int i = 0; i < 16; ++i) jpg.push_back(i < 15 ? 20 : 0);
     jpg.resize(jpg.size() + 300, 0x01);
     for (uint8_t b : {0xFF, 0xD9}) jpg.push_back(b);
-    std::string error;
-    EXPECT_FALSE(eng::DecodePicture(jpg, error));
-    EXPECT_EQ(error, "JPEG Huffman table declares more than 256 codes");
+    std::vector<uint8_t> padded(40, 0xFF);  // the decoder skips fill bytes before the start marker
+    padded.insert(padded.end(), jpg.begin() + 1, jpg.end());
+    for (const auto& bytes : {jpg, padded}) {
+        std::string error;
+        EXPECT_FALSE(eng::DecodePicture(bytes, error));
+        EXPECT_EQ(error, "JPEG Huffman table declares more than 256 codes");
+    }
 }
 
 TEST(Picture, DecodesPngAndJpegBottomRowFirst) {
@@ -64,11 +68,15 @@ TEST(Picture, HostileBytesAreRefusedWithAReason) {
     std::string path = dir.str() + "/p.png";
     ASSERT_TRUE(eng::WritePng(path, 4, 4, std::vector<uint8_t>(64, 9)));
     std::vector<uint8_t> good = ReadAll(path);
+    std::vector<uint8_t> emptyIdat = good;  // a zero-length IDAT chunk right after IHDR
+    const uint8_t chunk[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    emptyIdat.insert(emptyIdat.begin() + 33, chunk, chunk + 12);
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
         {"empty", {}},
         {"text", {'<', 'h', 't', 'm', 'l', '>'}},
         {"huge canvas", PngClaiming(30000, 30000)},
         {"zero canvas", PngClaiming(0, 10)},
+        {"empty image data chunk", emptyIdat},
         {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
     };
     for (const auto& [name, bytes] : cases) {
