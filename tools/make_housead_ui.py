@@ -82,8 +82,11 @@ tmpl = {"name": "TavoAdsUI", "rect": FILL,
         "components": [{"type": "Canvas", "sortingOrder": 29200, "ignoreInsets": True},
                        {"type": "AdCore", "responsiveLayer": {"ref": "Content", "component": "RectTransform"},
                         "sizeHelpers": [{"ref": "Content/Helpers/H%d" % i} for i in range(4)],
-                        "gif": {"ref": "Content/EndCard/Gif", "component": "RectTransform"}}],
-        "children": [video, content]}
+                        "gif": {"ref": "Content/EndCard/Gif", "component": "RectTransform"},
+                        "onScreen": {"ref": "OnScreen"}}],
+        "children": [video, content,
+                     # Active only while the ad is on screen: what automation (the bot) looks for.
+                     {"name": "OnScreen", "active": False, "rect": FILL, "components": [], "children": []}]}
 particle = {"name": "Particle", "rect": at((0.5, 0.5), (0, 0), (34, 34)), "components": [img("#FFE27A", CIRCLE, raycast=False)]}
 
 def dump(path, obj):

@@ -133,6 +133,7 @@ bool AdCore::ShowAd() {
     if (shown_ || rejected_ || !video || !endCard) return false;
     if (!video->IsVideoReady() || !endCard->IsEndCardReady()) return false;
     shown_ = true;
+    if (onScreen) onScreen->SetActive(true);
     Fire(openedEvent);
     if (OnAdPanel* panel = AdPanel()) panel->ShowPanel();
     DisableBanner();
@@ -207,6 +208,7 @@ eng::Routine AdCore::SendImpressionEvent() {
 void AdCore::CloseClick() {
     if (closing_ || !onEndCard) return;
     closing_ = true;
+    if (onScreen) onScreen->SetActive(false);
     StartRoutine(CloseCardWithDelay(kCloseSeconds));
 }
 
@@ -227,6 +229,7 @@ void AdCore::RejectAd() {
         EnableBanner();
         ClosePanels();
         if (OnAdPanel* panel = AdPanel()) panel->HidePanel();
+        if (onScreen) onScreen->SetActive(false);
     }
     Fire(rejectEvent, rewarded);
     app().Destroy(&object());

@@ -38,6 +38,8 @@ public:
     eng::Ref<eng::RectTransform> responsiveLayer;       ///< configured
     std::vector<eng::Ref<eng::Transform>> sizeHelpers;  ///< configured: four markers
     eng::Ref<eng::RectTransform> gif;                   ///< configured
+    /// Configured: an object active only while the ad is on screen (automation waits for it).
+    eng::Ref<eng::SceneObject> onScreen;
     eng::Ref<Video> video;
     eng::Ref<StoreButton> storeButton;
     eng::Ref<SkipButton> skipButton;
@@ -55,8 +57,8 @@ public:
 
     static void Describe(eng::Fields<AdCore>& f) {
         f("responsiveLayer", &AdCore::responsiveLayer)("sizeHelpers", &AdCore::sizeHelpers)(
-            "gif", &AdCore::gif)("counter", &AdCore::counter)("rewarded", &AdCore::rewarded)(
-            "onEndCard", &AdCore::onEndCard);
+            "gif", &AdCore::gif)("onScreen", &AdCore::onScreen)("counter", &AdCore::counter)(
+            "rewarded", &AdCore::rewarded)("onEndCard", &AdCore::onEndCard);
     }
 
     void Initialize(TavoAds::AdData data, bool isRewarded);

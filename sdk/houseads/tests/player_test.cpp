@@ -60,6 +60,8 @@ TEST_F(Shown, InterstitialTimeline) {
     Advertisements::ShowBanner();
     ASSERT_TRUE(TavoAdsCore::ShowInterstitial([&] { openBeforeReturn = true; }, [this] { ++closes; }));
     EXPECT_TRUE(openBeforeReturn);  // before ShowAd returned
+    ASSERT_TRUE(ad->onScreen);
+    EXPECT_TRUE(ad->onScreen->activeInHierarchy());
     EXPECT_EQ(h.Events("tavoads_inter_impression"), 1);
     EXPECT_TRUE(h.overlay->activeSelf());
     EXPECT_FALSE(Advertisements::isBannerActive());
@@ -106,6 +108,7 @@ TEST_F(Shown, InterstitialTimeline) {
     h.Serve("null");  // the reload after the close finds nothing
     Press(ad->closeButton->button);
     EXPECT_TRUE(Advertisements::isBannerActive());  // restored at once
+    EXPECT_FALSE(ad->onScreen->activeInHierarchy());
     EXPECT_EQ(A(ad->endCard.get()), 0);
     EXPECT_TRUE(h.overlay->activeSelf());
     h.RunFor(0.45);
