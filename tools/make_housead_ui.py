@@ -65,18 +65,19 @@ endcard = node("EndCard", FILL, [GROUP, {"type": "EndCard", "card": {"ref": "Con
                                          "iconImage": {"ref": "Content/EndCard/Icon", "component": "Image"},
                                          "particleSample": "templates/houseads/particle.json"}], [
     node("Backdrop", rect((0, 0), (1, 1), (0, 0), (1200, 1200)), [img("#1B2A5C")]),
-    node("Glow", at((0.5, 1), (0, -560), (1000, 1000)), [img("#3D5AA833", CIRCLE, raycast=False)]),
-    node("Gif", at((0.5, 1), (0, -110), (900, 900), (0.5, 1)), [{"type": "RawImage", "raycastTarget": False}, shadow(0.35, -14)]),
-    node("Icon", at((0.5, 0), (0, 720), (210, 210)), [img("#FFFFFF", raycast=False), shadow(0.3, -10)]),
-    node("Name", at((0.5, 0), (0, 530), (980, 110)), [text("", 76, "#FFFFFF")]),
+    node("Glow", at((0.5, 1), (0, -640), (1000, 1000)), [img("#3D5AA833", CIRCLE, raycast=False)]),
+    node("Gif", at((0.5, 1), (0, -190), (900, 900), (0.5, 1)), [{"type": "RawImage", "raycastTarget": False}, shadow(0.35, -14)]),
+    node("Icon", at((0.5, 0), (0, 690), (200, 200)), [img("#FFFFFF", raycast=False), shadow(0.3, -10)]),
+    node("Name", at((0.5, 0), (0, 510), (980, 110)), [text("", 76, "#FFFFFF")]),
     install,
 ])
-close = node("CloseButton", at((1, 1), (-100, -100), (120, 120)), [GROUP, {"type": "CloseButton"}], [
+close = node("CloseButton", at((1, 1), (-85, -85), (110, 110)), [GROUP, {"type": "CloseButton"}], [
     node("Button", FILL, [img("#00000080", CIRCLE), {"type": "Button"}], [node("Label", FILL, [text("X", 60, "#FFFFFF")])])])
 
 helpers = node("Helpers", FILL, [], [node("H%d" % i, at((0.5, 0.5), (0, 0), (2, 2)), transform={"position": list(p)})
                                      for i, p in enumerate([(0, 450, 0), (-960, 0, 0), (0, -450, 0), (960, 0, 0)])])
-content = node("Content", FILL, [], [helpers, endcard, store, timer, skip, close])
+# The end card covers what the video had on top of it; only the close button lies above it.
+content = node("Content", FILL, [], [helpers, store, timer, skip, endcard, close])
 
 tmpl = {"name": "TavoAdsUI", "rect": FILL,
         "components": [{"type": "Canvas", "sortingOrder": 29200, "ignoreInsets": True},

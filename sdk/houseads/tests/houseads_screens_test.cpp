@@ -41,7 +41,7 @@ struct HouseAdScreens : app::test::WindowedGame {
             };
         };
         server->Get("/ad.mp4", file("/ad.mp4", "video/mp4"));
-        server->Get("/card.gif", file("/bench_480.gif", "image/gif"));
+        server->Get("/card.gif", file("/card.gif", "image/gif"));
         server->Get("/icon.png", file("/icon.png", "image/png"));
         server->Get("/impression", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("", "text/plain");
@@ -58,6 +58,7 @@ struct HouseAdScreens : app::test::WindowedGame {
                    "services.mediation.fillRate=0", "services.mediation.initDelaySeconds=60"}))
             return;
         (*t)->AddSystem(std::make_unique<eng::Http>());
+        t->dt = 1.0 / 30;  // the video's own rate: half the frames to draw in software GL
         ASSERT_TRUE((*t)->LoadSceneNow(0));
     }
     // Frames paced near real time, so the decoder stays ahead of the frame clock.
