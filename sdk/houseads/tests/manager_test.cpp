@@ -49,7 +49,9 @@ TEST(HouseAdManager, FailingChainsBackOffLinearlyAndLogJsonFailedOnce) {
     EXPECT_EQ(hitsAt(19.5), 8);
     EXPECT_EQ(h.Events("tavoads_inter_jsonFailed"), 1);
     EXPECT_EQ(h.Events("tavoads_rw_jsonFailed"), 1);
-    EXPECT_EQ(h.t->log.Count("[TavoAds] No ads available."), 8);
+    // The last replies may still be on their way: the next requests are 12 s off.
+    EXPECT_TRUE(h.RunUntil([&] { return h.t->log.Count("[TavoAds] No ads available.") == 8; }, 5));
+    EXPECT_EQ(h.served.adHits, 8);
 }
 
 TEST(HouseAdManager, OfflineDeviceKeepsBothChainsWaiting) {
