@@ -35,9 +35,13 @@ TEST(HouseAdManager, FailingChainsBackOffLinearlyAndLogJsonFailedOnce) {
     h.manager->Initialize();  // once only
     EXPECT_TRUE(h.Logged("[TavoAds] Initialized."));
     EXPECT_EQ(h.t->log.Count("[TavoAds] Initialized."), 1);
-    // Requests (both chains) at about 0, 3, 9 and 18 s.
+    // Requests (both chains) at about 0, 3, 9 and 18 s. No simulated time passes while a request
+    // is on its way, so a slow machine cannot push the schedule.
     auto hitsAt = [&](double t) {
-        h.RunUntil([&] { return h.t->time.unscaledTime >= t; }, 30);
+        while (h.t->time.unscaledTime < t) {
+            h.http->WaitAll(5);
+            h.t.Frame();
+        }
         return h.served.adHits.load();
     };
     EXPECT_EQ(hitsAt(1.0), 2);
