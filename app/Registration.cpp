@@ -2,12 +2,14 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Registry.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/GameRegistration.h"
 #include "sdk/ads/Registration.h"
 #include "sdk/core/Registration.h"
+#include "sdk/houseads/Registration.h"
 
 namespace app {
 
@@ -18,6 +20,8 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterPhysicsComponents(r);
     RegisterSdkComponents(r);
     RegisterAdsComponents(r);
+    eng::RegisterMediaComponents(r);
+    RegisterHouseAdsComponents(r);
     RegisterGameComponents(r);
 }
 
