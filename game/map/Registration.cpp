@@ -2,7 +2,9 @@
 
 #include "engine/core/Registry.h"
 #include "game/map/OverworldController.h"
+#include "game/map/OverworldPanel.h"
 
 void RegisterMapComponents(eng::ComponentRegistry& r) {
     r.Add<OverworldController>("OverworldController");
+    r.Add<OverworldPanel>("OverworldPanel");
 }

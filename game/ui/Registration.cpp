@@ -4,7 +4,6 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StorePanel.h"
@@ -15,7 +14,6 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<StorePanel>("StorePanel");
     r.Add<WatchAndGetPanel>("WatchAndGetPanel");
     r.Add<InstantOfferPanel>("InstantOfferPanel");
-    r.Add<OverworldPanel>("OverworldPanel");
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");
