@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
@@ -27,12 +28,15 @@ namespace {
 
 /// One launch of the game scene over a persistent folder that outlives it.
 struct Launch {
-    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7)
+    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7,
+                    bool levelMap = false)
         : t(eng::test::TestAppOptions{"", seed}) {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(sets))));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(t.app(), setup);
+        // These launches play level after level unless asked: the level map has its own tests.
+        if (!levelMap) app::test::SwitchLevelMapOff(t.app());
     }
     /// Analytics only report while the services layer is present, as after a real boot.
     void WithServicesLayer() { t->CreateObject("TavoCore").AddComponent<TavoSdk::TavoCore>(); }
@@ -209,7 +213,7 @@ TEST_F(GameFlowTest, AMapThatCannotWorkPlaysAsIfTheSwitchWereOff) {
     for (const char* mapCase : {"no map controller", "controller without parts", "no map panel"}) {
         SCOPED_TRACE(mapCase);
         eng::test::TempDir dir;
-        Launch l(dir);
+        Launch l(dir, {}, 7, /*levelMap=*/true);
         ASSERT_TRUE(l.t->LoadSceneJson(GameSceneWithMap(l.t.app(), mapCase), 1, "game scene"));
         l.gm = GameManager::Instance();
         TavoSdk::RemoteManager::Instance()->useRemote = false;
