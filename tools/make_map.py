@@ -71,8 +71,10 @@ def house(name, pos, rnd, turn=0):
     roof = rnd.choice(["#E4572E", "#C2410C", "#B91C1C", "#2563EB"])
     return obj(name, pos, [], [
         obj("Walls", (0, 0.45, 0), [mr("Box", walls, size=[1.3, 0.9, 1.1])]),
-        obj("Roof", (0, 1.05, 0), [mr("Box", roof, size=[0.9, 0.9, 1.25])], euler=(0, 0, 45),
-            scale=(1.02, 0.55, 1)),
+        obj("RoofLeft", (-0.34, 1.1, 0), [mr("Box", roof, size=[0.86, 0.09, 1.3])], euler=(0, 0, 36)),
+        obj("RoofRight", (0.34, 1.1, 0), [mr("Box", roof, size=[0.86, 0.09, 1.3])], euler=(0, 0, -36)),
+        obj("Gable", (0, 0.98, 0), [mr("Box", walls, size=[0.9, 0.22, 1.06])]),
+        obj("Chimney", (0.42, 1.35, 0.3), [mr("Box", "#9CA3AF", size=[0.16, 0.4, 0.16])]),
         obj("Door", (0, 0.3, -0.56), [mr("Box", "#7C4A1E", size=[0.3, 0.55, 0.04])]),
         obj("Window", (0.38, 0.55, -0.56), [mr("Box", "#93C5FD", size=[0.26, 0.24, 0.04])]),
     ], euler=(0, turn, 0))
@@ -206,16 +208,16 @@ def end_piece():
 
 def confetti(name, color):
     return obj(name, (0, 0.3, 0), [{
-        "type": "ParticleSystem", "duration": 1.5, "loop": False, "playOnAwake": True, "burstCount": 22,
-        "maxParticles": 60, "startLifetime": 1.5, "startSpeed": [4.5, 8.0], "startSize": [0.16, 0.3],
-        "sizeOverLife": [1, 0.5], "startColor": color, "endColor": color[:7] + "00", "gravityModifier": 0.85,
-        "shape": "Cone", "shapeRadius": 0.4, "coneAngle": 38}])
+        "type": "ParticleSystem", "duration": 1.8, "loop": False, "playOnAwake": True, "burstCount": 30,
+        "maxParticles": 80, "startLifetime": 1.8, "startSpeed": [6.0, 10.5], "startSize": [0.3, 0.55],
+        "sizeOverLife": [1, 0.6], "startColor": color, "endColor": color[:7] + "00", "gravityModifier": 1.1,
+        "shape": "Cone", "shapeRadius": 0.5, "coneAngle": 42}])
 
 
 def car():
     wheels = [obj("Wheel%d" % i, (x, 0.2, z), [mr("Cylinder", "#1F2937", radius=0.2, height=0.16)],
                   euler=(0, 0, 90)) for i, (x, z) in enumerate([(-0.46, 0.5), (0.46, 0.5), (-0.46, -0.5), (0.46, -0.5)])]
-    return obj("Car", (0, 0.22, 0), [], [
+    return obj("Car", (0, 0.22, 0), [], scale=(1.25, 1.25, 1.25), children=[
         obj("Body", (0, 0.42, 0), [mr("RoundedBox", "#EF4444", size=[0.92, 0.42, 1.55], radius=0.14)]),
         obj("Cabin", (0, 0.77, -0.12), [mr("RoundedBox", "#FFFFFF", size=[0.78, 0.34, 0.82], radius=0.12)]),
         obj("Windscreen", (0, 0.78, 0.3), [mr("Box", "#93C5FD", size=[0.66, 0.24, 0.04])], euler=(-20, 0, 0)),
@@ -234,8 +236,8 @@ def overworld():
         "cameraHolder": {"ref": "CameraHolder", "component": "Transform"},
         "cameraDestination": {"ref": "CameraDestination", "component": "Transform"},
         "firstLight": {"ref": "MapLight"}, "moveSensitivity": 0.05}], [
-        obj("MapLight", (0, 0, 0), [{"type": "Light", "color": [1.0, 0.95, 0.86, 1], "intensity": 1.0,
-                                     "shadowStrength": 0.45, "ambientColor": [0.56, 0.6, 0.68, 1]}],
+        obj("MapLight", (0, 0, 0), [{"type": "Light", "color": [1.0, 0.94, 0.84, 1], "intensity": 0.9,
+                                     "shadowStrength": 0.55, "ambientColor": [0.45, 0.5, 0.6, 1]}],
             euler=(55, -35, 0)),
         obj("Backdrop", (0, -0.02, 60), [mr("Plane", "#7DBE5E", size=[200, 320, 1], castShadows=False)]),
         obj("Vehicle", (0, 0, 0), [{"type": "SplinePositioner"}], [car()]),
@@ -244,7 +246,7 @@ def overworld():
             confetti("Blue", "#4CC9F0FF"), confetti("Green", "#80ED99FF"),
             obj("Flash", (0, 0.2, 0), [{
                 "type": "ParticleSystem", "duration": 0.6, "loop": False, "burstCount": 1, "maxParticles": 2,
-                "startLifetime": 0.45, "startSpeed": [0, 0], "startSize": [3.2, 3.2], "sizeOverLife": [0.4, 1.3],
+                "startLifetime": 0.5, "startSpeed": [0, 0], "startSize": [4.0, 4.0], "sizeOverLife": [0.4, 1.4],
                 "startColor": "#FFF7C2D0", "endColor": "#FFF7C200"}])], active=False),
         obj("CameraHolder", (0, 0, 0), [], [
             obj("MapCamera", (0, 15.5, -10.5), [{"type": "Camera", "fieldOfView": 50, "depth": 1,

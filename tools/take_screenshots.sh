@@ -1,6 +1,6 @@
 #!/bin/sh
 # Screenshots of the car levels under Xvfb: level 1 at rest, a belt mid-drag, the crash moment
-# with an unbelted passenger thrown out, and the win panel. Usage: take_screenshots.sh BUILD OUT
+# with an unbelted passenger thrown out, the win panel, and the level map after a win. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -24,4 +24,8 @@ shot level1_drag drag.json 20 1
 # --seconds is only a guard should the script stall.
 shot crash crash.json 30 2
 shot win_panel win.json 30 1
+# The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
+# and the confetti), map_drive 1.9 s after (the car on its way to level 5).
+shot map_win map_win.json 40 4
+shot map_drive map_drive.json 40 4
 ls -l "$OUT"

@@ -265,6 +265,10 @@ void OverworldController::Update() {
     if (input && input->GetKeyDown("P")) JumpToCurrentLevel();
 }
 
+void OverworldController::OnEnable() {
+    if (built_ && firstLight) firstLight->SetActive(true);
+}
+
 void OverworldController::OnDisable() {
     if (firstLight) firstLight->SetActive(false);
 }

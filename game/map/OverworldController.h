@@ -48,6 +48,8 @@ public:
 
     void Awake() override { eng::SingleInstance<OverworldController>::Claim(*this); }
     void Update() override;
+    /// The map's light comes back with the map (it goes off whenever the map is hidden).
+    void OnEnable() override;
     void OnDisable() override;
 
     /// Build the map once (or switch it off with the remote switch); sets isReady.

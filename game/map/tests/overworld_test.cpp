@@ -259,6 +259,7 @@ TEST_F(MapTest, ThePanelFindsTheControllerAndShowsTheMapOnlyWhileOpen) {
     Open(3);
     EXPECT_EQ(panel->overworldController.get(), &map->object()) << "the stored reference";
     EXPECT_TRUE(map->object().activeSelf());
+    EXPECT_TRUE(map->firstLight->activeSelf()) << "and comes back with it";
 }
 
 TEST_F(MapTest, PlayLoadsTheSavedLevelWhateverTheCameraShows) {
