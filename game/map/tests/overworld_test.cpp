@@ -280,4 +280,23 @@ TEST_F(MapTest, PlayLoadsTheSavedLevelWhateverTheCameraShows) {
     EXPECT_TRUE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
 }
 
+// The game scene loaded again brings a new map with it, which start-up never set up: it is built
+// and shown as the first screen again.
+TEST_F(MapTest, TheGameSceneLoadedAgainShowsItsOwnMap) {
+    DataManager::Instance()->SetLevel(3);
+    t->LoadScene(1);
+    t.Frame();
+    t.RunSeconds(0.5);
+    OverworldController* again = OverworldController::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsBuilt());
+    EXPECT_TRUE(again->object().activeInHierarchy());
+    EXPECT_EQ(t->FindObjectsOfType<OverworldController>(true).size(), 1u);
+    EXPECT_TRUE(TavoSdk::RemoteManager::Instance()->remote_overworld_on_off);
+    EXPECT_NEAR(again->vehiclePositioner->GetPosition(), 0.1, 1e-6) << "on level 2, the last one completed";
+    auto* shown = MenuManager::Instance()->GetPanel<OverworldPanel>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->object().activeSelf());
+}
+
 }  // namespace
