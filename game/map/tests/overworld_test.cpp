@@ -216,6 +216,18 @@ TEST_F(MapTest, DraggingMovesTheCameraWithinTheStrip) {
         << "P jumps back to the vehicle";
 }
 
+TEST_F(MapTest, TheCameraGlidesToTheCurrentLevelOnRequest) {
+    Open(1);
+    t.RunSeconds(0.1);
+    DataManager::Instance()->SetLevel(7);  // progress made elsewhere; the map is still open
+    map->MoveCameraToCurrentLevel();
+    t.RunSeconds(0.4);
+    EXPECT_FALSE(map->hasPlayedAnimationsNow()) << "mid-glide";
+    t.RunSeconds(0.5);
+    EXPECT_NEAR(map->cameraDestination->position().z, map->levelNodes[6]->transform().position().z, 1e-3);
+    EXPECT_TRUE(map->hasPlayedAnimationsNow()) << "the completion animation follows the glide";
+}
+
 TEST_F(MapTest, OnTheFirstLevelNothingAnimatesAndTheCameraCannotBeDragged) {
     Open(1);
     t.RunSeconds(0.5);
