@@ -206,6 +206,26 @@ def end_piece():
         tower] + town + trees)
 
 
+def start_piece():
+    """Where the road comes from, before level 1: a garage, a signpost and a few trees."""
+    rnd = random.Random(11)
+    trees = [tree("StartTree%d" % i, (x, 0, z), rnd) for i, (x, z) in
+             enumerate([(-5.2, -5.5), (5.0, -5), (-6.5, -8), (3.2, -10), (6.8, -1.5), (-3.0, -11.5), (0.8, -14)])]
+    return obj("MapStart", (0, 0, 0), [], [
+        obj("Grass", (0, 0, -9), [mr("Plane", "#8BCB6A", size=[60, 18, 1])]),
+    ] + road([(0, 0, -12), (0, 0, -6), (0, 0, 0)]) + [
+        obj("Garage", (-3.1, 0, -2.8), [], [
+            obj("Walls", (0, 0.55, 0), [mr("Box", "#FDE68A", size=[1.8, 1.1, 1.6])]),
+            obj("Roof", (0, 1.15, 0), [mr("Box", "#2563EB", size=[2.0, 0.12, 1.8])]),
+            obj("Door", (0.91, 0.45, 0), [mr("Box", "#E5E7EB", size=[0.04, 0.8, 1.1])]),
+        ]),
+        obj("Sign", (1.9, 0, -1.4), [], [
+            obj("Post", (0, 0.6, 0), [mr("Cylinder", "#78350F", radius=0.06, height=1.2)]),
+            obj("Board", (0, 1.25, 0), [mr("Box", "#FFB020", size=[1.0, 0.55, 0.08])], euler=(50, 0, 0)),
+        ]),
+    ] + trees)
+
+
 def confetti(name, color):
     return obj(name, (0, 0.3, 0), [{
         "type": "ParticleSystem", "duration": 1.8, "loop": False, "playOnAwake": True, "burstCount": 30,
@@ -239,7 +259,8 @@ def overworld():
         obj("MapLight", (0, 0, 0), [{"type": "Light", "color": [1.0, 0.94, 0.84, 1], "intensity": 0.9,
                                      "shadowStrength": 0.55, "ambientColor": [0.45, 0.5, 0.6, 1]}],
             euler=(55, -35, 0)),
-        obj("Backdrop", (0, -0.02, 60), [mr("Plane", "#7DBE5E", size=[200, 320, 1], castShadows=False)]),
+        obj("Backdrop", (0, -0.02, 60), [mr("Plane", "#8BCB6A", size=[200, 320, 1], castShadows=False)]),
+        start_piece(),
         obj("Vehicle", (0, 0, 0), [{"type": "SplinePositioner"}], [car()]),
         obj("CompleteFX", (0, 0, 0), [], [
             confetti("Red", "#FF4D6DFF"), confetti("Yellow", "#FFD60AFF"),
