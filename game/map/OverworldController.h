@@ -82,9 +82,11 @@ public:
     void HideLevelCompleteFX();
     void ShowVehicle();
 
-    bool hasPlayedAnimationsNow() const { return hasPlayedAnimations; }
-    float minDistanceNow() const { return minDistance; }
-    float maxDistanceNow() const { return maxDistance; }
+    /// This opening's completion animation has run: the camera follows and can be dragged.
+    bool HasPlayedAnimations() const { return hasPlayedAnimations; }
+    /// The drag range of the camera destination's depth.
+    float MinDistance() const { return minDistance; }
+    float MaxDistance() const { return maxDistance; }
 
 private:
     /// Switched off (or unbuildable): no light, no map object.

@@ -96,7 +96,7 @@ TEST_F(MapTest, BuiltOnceFromTheRepeatedPartsWithNumberedNodesAndTheEndPiece) {
     EXPECT_EQ(map->levelNodes[0]->levelText->text, "1");
     EXPECT_EQ(map->levelNodes[13]->levelText->text, "14");
     EXPECT_EQ(map->levelNodes[39]->levelText->text, "40");
-    EXPECT_FLOAT_EQ(map->maxDistanceNow(), length * static_cast<float>(map->partAmount) + 0.1f * length);
+    EXPECT_FLOAT_EQ(map->MaxDistance(), length * static_cast<float>(map->partAmount) + 0.1f * length);
     // Node j of a part sits at the vehicle's stop j / n of its path.
     OverworldPart& part1 = *map->overworldParts[1];
     for (int j = 0; j < n; ++j) {
@@ -130,7 +130,7 @@ TEST_F(MapTest, VehiclePositionsAndTargetsByProgress) {
         EXPECT_EQ(Part(), c.part);
         EXPECT_NEAR(At(), c.from, 1e-6);
         t.RunSeconds(0.1);
-        EXPECT_EQ(map->hasPlayedAnimationsNow(), c.animates);
+        EXPECT_EQ(map->HasPlayedAnimations(), c.animates);
         t.RunSeconds(1.0);  // 0.25 s then the 1 s delay: not moved yet
         EXPECT_NEAR(At(), c.from, 1e-6);
         t.RunSeconds(1.8);
@@ -184,10 +184,10 @@ TEST_F(MapTest, OpeningTwiceReplaysTheAnimation) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Open(5);
-        EXPECT_FALSE(map->hasPlayedAnimationsNow());
+        EXPECT_FALSE(map->HasPlayedAnimations());
         EXPECT_NEAR(At(), 0.3, 1e-6) << "back on the last completed level";
         t.RunSeconds(0.05);
-        EXPECT_TRUE(map->hasPlayedAnimationsNow());
+        EXPECT_TRUE(map->HasPlayedAnimations());
         EXPECT_GT(map->levelNodes[3]->transform().localScale.x, 1.0f);
         t.RunSeconds(0.5);
         if (round == 0) continue;  // the second opening comes mid-drive
@@ -200,12 +200,12 @@ TEST_F(MapTest, OpeningTwiceReplaysTheAnimation) {
 TEST_F(MapTest, DraggingMovesTheCameraWithinTheStrip) {
     Open(14);
     t.RunSeconds(0.1);
-    ASSERT_TRUE(map->hasPlayedAnimationsNow());
+    ASSERT_TRUE(map->HasPlayedAnimations());
     const float start = Destination(), sensitivity = map->moveSensitivity;
     Drag(600, 500);  // downward: toward higher levels
     EXPECT_NEAR(Destination(), start + 100 * sensitivity, 1e-3);
     Drag(500, -1e6f);
-    EXPECT_FLOAT_EQ(Destination(), map->maxDistanceNow());
+    EXPECT_FLOAT_EQ(Destination(), map->MaxDistance());
     Drag(0, 1e6f);
     EXPECT_FLOAT_EQ(Destination(), 0.0f);
     t.RunSeconds(3);
@@ -222,10 +222,10 @@ TEST_F(MapTest, TheCameraGlidesToTheCurrentLevelOnRequest) {
     DataManager::Instance()->SetLevel(7);  // progress made elsewhere; the map is still open
     map->MoveCameraToCurrentLevel();
     t.RunSeconds(0.4);
-    EXPECT_FALSE(map->hasPlayedAnimationsNow()) << "mid-glide";
+    EXPECT_FALSE(map->HasPlayedAnimations()) << "mid-glide";
     t.RunSeconds(0.5);
     EXPECT_NEAR(map->cameraDestination->position().z, map->levelNodes[6]->transform().position().z, 1e-3);
-    EXPECT_TRUE(map->hasPlayedAnimationsNow()) << "the completion animation follows the glide";
+    EXPECT_TRUE(map->HasPlayedAnimations()) << "the completion animation follows the glide";
 }
 
 TEST_F(MapTest, OnTheFirstLevelNothingAnimatesAndTheCameraCannotBeDragged) {
@@ -252,7 +252,7 @@ TEST_F(MapTest, ASavedLevelPastTheEndOfTheStrip) {
         EXPECT_EQ(Look(39), map->levelNodes[39]->templateMaterial().color);
         EXPECT_EQ(Look(38), map->activeNodeMaterial.color);
         EXPECT_EQ(Look(0), map->activeNodeMaterial.color);
-        EXPECT_TRUE(map->hasPlayedAnimationsNow());
+        EXPECT_TRUE(map->HasPlayedAnimations());
         const float before = Destination();
         Drag(500, 700);
         EXPECT_LT(Destination(), before);
