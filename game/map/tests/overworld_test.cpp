@@ -13,6 +13,7 @@
 #include "game/core/MenuManager.h"
 #include "game/map/OverworldController.h"
 #include "game/map/OverworldPanel.h"
+#include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "sdk/analytics/RemoteManager.h"
 
@@ -290,6 +291,36 @@ TEST_F(MapTest, PlayLoadsTheSavedLevelWhateverTheCameraShows) {
     EXPECT_FALSE(map->object().activeSelf());
     EXPECT_FALSE(panel->object().activeSelf());
     EXPECT_TRUE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+}
+
+// After Next the map opens over the finished level's panels, which stay open beneath it: they
+// must neither show through the 3D map nor take its taps.
+TEST_F(MapTest, TheMapCoversThePanelsItOpensOver) {
+    auto tap = [&](const char* path) {
+        ASSERT_TRUE(input().LoadScript(std::string(R"({"steps": [{"tap": ")") + path + R"("}]})"));
+        ASSERT_TRUE(t.RunUntil([&] { return !input().scriptRunning(); }, 3));
+        t.Frame();
+    };
+    tap("Canvas/OverworldPanel/PlayButton");
+    ASSERT_TRUE(gm->currentLevel);
+    gm->Win();
+    t.RunSeconds(0.5);
+    tap("Canvas/EndGamePanel/NextButton");
+    ASSERT_TRUE(panel->object().activeSelf());
+    MenuManager* menu = MenuManager::Instance();
+    for (UIPanel* beneath : {static_cast<UIPanel*>(menu->GetPanel<InGamePanel>()),
+                             static_cast<UIPanel*>(menu->GetPanel<EndGamePanel>())}) {
+        EXPECT_TRUE(beneath->object().activeSelf()) << beneath->TypeName() << " stays open under the map";
+        EXPECT_EQ(beneath->canvasGroup->alpha, 0.0f) << beneath->TypeName();
+    }
+    eng::SceneObject* level = &gm->currentLevel->object();
+    tap("Canvas/EndGamePanel/NextButton");  // where Next was: the map takes the tap
+    EXPECT_EQ(&gm->currentLevel->object(), level);
+    EXPECT_TRUE(panel->object().activeSelf());
+    tap("Canvas/OverworldPanel/PlayButton");
+    EXPECT_EQ(gm->currentLevel->object().name, "Level02");
+    EXPECT_EQ(menu->GetPanel<InGamePanel>()->canvasGroup->alpha, 1.0f);
+    EXPECT_FALSE(menu->GetPanel<EndGamePanel>()->object().activeSelf());
 }
 
 // The game scene loaded again brings a new map with it, which start-up never set up: it is built
