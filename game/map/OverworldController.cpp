@@ -1,6 +1,7 @@
 #include "game/map/OverworldController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/input/Input.h"
 #include "engine/render/ParticleSystem.h"
@@ -58,7 +59,13 @@ void OverworldController::Init() {
     levelNodes.clear();
     maxDistance = 0;
     const eng::Template* tmpl = partTemplate.get();
-    for (int p = 0; tmpl && p < partAmount; ++p) {
+    // A strip longer than any player reaches only costs memory and start-up time.
+    constexpr int kMostParts = 500;
+    if (partAmount > kMostParts)
+        app().log.Warning("OverworldController: partAmount " + std::to_string(partAmount) + " is more than " +
+                          std::to_string(kMostParts) + "; building " + std::to_string(kMostParts));
+    const int parts = std::min(partAmount, kMostParts);
+    for (int p = 0; tmpl && p < parts; ++p) {
         eng::SceneObject* obj = app().Instantiate(*tmpl, &transform());
         OverworldPart* part = obj ? obj->GetComponentInChildren<OverworldPart>(true) : nullptr;
         if (!part) {
