@@ -81,8 +81,10 @@ void OverworldController::Init() {
         for (auto& node : part->levelNodes) levelNodes.push_back(node);
     }
     if (const eng::Template* end = endTemplate.get())
-        if (eng::SceneObject* obj = app().Instantiate(*end, &transform()))
+        if (eng::SceneObject* obj = app().Instantiate(*end, &transform())) {
             obj->transform().localPosition = {0, 0, maxDistance};
+            endPiece_ = eng::Ref<eng::SceneObject>(obj);
+        }
     minDistance = 0;
     if (!overworldParts.empty()) maxDistance += 0.1f * overworldParts.back()->partLength;
     // The node arithmetic needs one part of two nodes or more; without it there is no map to show.
@@ -270,6 +272,24 @@ void OverworldController::Update() {
     }
     eng::Input* input = app().GetSystem<eng::Input>();
     if (input && input->GetKeyDown("P")) JumpToCurrentLevel();
+}
+
+void OverworldController::LateUpdate() {
+    ShowPartsNearCamera();
+}
+
+void OverworldController::ShowPartsNearCamera() {
+    if (!cameraHolder) return;
+    // The map camera sees the ground from about 8 units behind its rig to about 17 ahead; the
+    // margins keep tall scenery at the screen's edges.
+    const float z = cameraHolder->localPosition.z, from = z - 14, to = z + 26;
+    auto show = [&](eng::SceneObject& obj, float start, float length) {
+        bool near = start < to && start + length > from;
+        if (obj.activeSelf() != near) obj.SetActive(near);
+    };
+    for (auto& part : overworldParts)
+        if (part) show(part->object(), part->transform().localPosition.z, part->partLength);
+    if (endPiece_) show(*endPiece_, endPiece_->transform().localPosition.z, 30);
 }
 
 void OverworldController::OnEnable() {

@@ -48,6 +48,9 @@ public:
 
     void Awake() override { eng::SingleInstance<OverworldController>::Claim(*this); }
     void Update() override;
+    /// Only the stretches of the map near the camera stay active, so a long strip costs no more
+    /// to draw than the screen shows.
+    void LateUpdate() override;
     /// The map's light comes back with the map (it goes off whenever the map is hidden).
     void OnEnable() override;
     void OnDisable() override;
@@ -96,6 +99,9 @@ private:
     /// Node k, or nullptr when k lies outside the strip.
     LevelNode* NodeAt(int k) const;
     void KillOpeningTweens();
+    /// Activate the parts and the end piece within reach of the camera, deactivate the rest.
+    void ShowPartsNearCamera();
+    eng::Ref<eng::SceneObject> endPiece_;
 
     float firstMousePosition = 0;
     float currentMousePosition = 0;

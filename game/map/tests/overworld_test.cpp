@@ -229,6 +229,24 @@ TEST_F(MapTest, TheCameraGlidesToTheCurrentLevelOnRequest) {
     EXPECT_TRUE(map->HasPlayedAnimations()) << "the completion animation follows the glide";
 }
 
+TEST_F(MapTest, OnlyThePartsNearTheCameraAreShown) {
+    auto shown = [&] {
+        std::string out;
+        for (auto& part : map->overworldParts) out += part->object().activeSelf() ? '1' : '0';
+        return out;
+    };
+    Open(14);
+    t.RunSeconds(0.1);
+    EXPECT_EQ(shown(), "1110") << "the camera near the end of part 1 sees into part 2";
+    Drag(900, -1e6f);
+    t.RunSeconds(3);
+    EXPECT_EQ(shown(), "0001") << "the camera at the end";
+    Open(2);
+    t.RunSeconds(0.1);
+    EXPECT_EQ(shown(), "1000");
+    EXPECT_TRUE(map->levelNodes[0]->object().activeInHierarchy());
+}
+
 TEST_F(MapTest, OnTheFirstLevelNothingAnimatesAndTheCameraCannotBeDragged) {
     Open(1);
     t.RunSeconds(0.5);
