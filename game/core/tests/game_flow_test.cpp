@@ -17,6 +17,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/map/OverworldController.h"
 #include "game/map/OverworldPanel.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
@@ -95,6 +96,13 @@ TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
     EXPECT_EQ(panel->inGameText->text, "关卡01");
     EXPECT_FALSE(panel->goButton->activeSelf());
     EXPECT_EQ(l.t->time.targetFrameRate, 60);
+    // With the map switched off its controller switches itself and its light off at start.
+    OverworldController* map = OverworldController::Instance();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isReady);
+    EXPECT_FALSE(map->object().activeSelf());
+    EXPECT_FALSE(map->firstLight->activeSelf());
+    EXPECT_TRUE(map->overworldParts.empty()) << "nothing built for a map that is off";
 }
 
 TEST_F(GameFlowTest, LevelSequenceThroughTheLoopingPhase) {
