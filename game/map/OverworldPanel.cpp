@@ -11,6 +11,7 @@
 
 void OverworldPanel::Open() {
     UIPanel::Open();
+    opened_ = true;
     HidePanelsBeneath();
     OverworldController* map = OverworldController::Instance();
     if (!overworldController && map) overworldController = eng::Ref<eng::SceneObject>(&map->object());
@@ -26,6 +27,7 @@ void OverworldPanel::Open() {
 
 void OverworldPanel::Close() {
     UIPanel::Close();
+    opened_ = false;
     RestorePanelsBeneath();
     if (overworldController) overworldController->SetActive(false);
 }
@@ -37,6 +39,7 @@ void OverworldPanel::OnPlayButtonPressed() {
         app().log.Warning("OverworldPanel: no game manager; play does nothing");
         return;
     }
+    if (!opened_) return;
     game->LoadLevel(data ? data->GetLevel() : 1);
 }
 

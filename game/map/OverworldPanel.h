@@ -24,6 +24,8 @@ public:
 
     void Open() override;
     void Close() override;
+    /// Loads the saved level; ignored until the panel manager has opened the map (in the first
+    /// moments of the scene every panel is still shown as authored).
     void OnPlayButtonPressed();
 
 private:
@@ -32,4 +34,5 @@ private:
     void HidePanelsBeneath();
     void RestorePanelsBeneath();
     std::vector<eng::Ref<eng::CanvasGroup>> hidden_;
+    bool opened_ = false;  // opened by the panel manager, not merely shown by its authored state
 };

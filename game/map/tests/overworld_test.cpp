@@ -86,6 +86,28 @@ TEST_F(MapTest, StartUpOpensTheMapAndItsPlayButtonStartsTheSavedLevel) {
     EXPECT_EQ(gm->gameState, GameState::play);
 }
 
+// In the scene's first moments every panel still shows as authored, the map's play button too:
+// a press then must not load a level that start-up would cover with the map.
+TEST(MapStartUp, PlayBeforeTheMapIsOpenedDoesNothing) {
+    eng::test::TempDir data;
+    eng::test::TestApp t{eng::test::TestAppOptions{"", 7}};
+    t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, {})));
+    app::EngineSetup setup;
+    setup.network = false;
+    app::InstallEngine(t.app(), setup);
+    ASSERT_TRUE(t->LoadSceneNow(1));
+    t.Frame();
+    auto* panel = MenuManager::Instance()->GetPanel<OverworldPanel>();
+    ASSERT_TRUE(panel && panel->object().activeInHierarchy()) << "shown as authored";
+    panel->OnPlayButtonPressed();
+    t.RunSeconds(1);
+    EXPECT_FALSE(GameManager::Instance()->currentLevel);
+    EXPECT_TRUE(panel->object().activeSelf()) << "start-up opened the map";
+    panel->OnPlayButtonPressed();
+    t.Frame();
+    EXPECT_TRUE(GameManager::Instance()->currentLevel);
+}
+
 TEST_F(MapTest, BuiltOnceFromTheRepeatedPartsWithNumberedNodesAndTheEndPiece) {
     const int n = map->GetPartNodeCount();
     ASSERT_EQ(n, 10);
