@@ -5,6 +5,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/spline/Spline.h"
 #include "engine/ui/Ui.h"
 #include "game/GameRegistration.h"
 #include "sdk/ads/Registration.h"
@@ -17,6 +18,7 @@ void RegisterAllComponents(eng::ComponentRegistry& r) {
     eng::RegisterRenderComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterAnimComponents(r);
+    eng::RegisterSplineComponents(r);
     eng::RegisterPhysicsComponents(r);
     RegisterSdkComponents(r);
     RegisterAdsComponents(r);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -31,6 +32,7 @@ struct BannerScenario : ::testing::Test {
         eng::Platform::Of(t.app()).prefs.SetInt(TavoSdk::Advertisements::GDPR_CONSENT, 1);
         app::EngineSetup setup;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // the in-game panel over the banner, straight after boot
         ASSERT_TRUE(t->LoadSceneNow(0));
         ASSERT_TRUE(t.RunUntil(
             [&] {

@@ -29,9 +29,8 @@ namespace {
 // house ad sends. The bot closes a house ad
 // through an answer in content/levels/bot.json (its close button, marked "ad": true).
 constexpr bool kHouseAdsLanded = true;
-// The level map is not in the game yet: with the map on, nothing presses its play button. When the
-// bot plays through the map, set this to true.
-constexpr bool kBotPlaysThroughMap = false;
+// The bot plays through the level map (it presses the map's play button).
+constexpr bool kBotPlaysThroughMap = true;
 // -----------------------------------------------------------------------------------------------
 
 using nlohmann::json;

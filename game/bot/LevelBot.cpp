@@ -92,6 +92,7 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
     c.goButton = "Canvas/InGamePanel/GoButton";
     c.nextButton = "Canvas/EndGamePanel/NextButton";
     c.retryButton = "Canvas/EndGamePanel/RetryButton";
+    c.playButton = "Canvas/OverworldPanel/PlayButton";
     auto text = app.ReadContent(path);
     auto j = text ? eng::ParseJson(*text) : std::nullopt;
     if (!j || !j->is_object()) {
@@ -101,6 +102,8 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
     c.goButton = Str(*j, "goButton", c.goButton);
     c.nextButton = Str(*j, "nextButton", c.nextButton);
     c.retryButton = Str(*j, "retryButton", c.retryButton);
+    c.playButton = Str(*j, "playButton", c.playButton);
+    c.mapSeconds = j->value("mapSeconds", c.mapSeconds);
     c.dragSeconds = j->value("dragSeconds", c.dragSeconds);
     if (j->contains("answers") && (*j)["answers"].is_array())
         for (const eng::Json& a : (*j)["answers"])
@@ -185,6 +188,12 @@ void LevelBot::BeginFrame() {
         return;
     }
     if (blocked || Held()) return;
+    // The level map, at start and between levels: its play button is the only way on.
+    if (Shown(config_.playButton)) {
+        RunScript(eng::Json::array(
+            {eng::Json{{"wait", config_.mapSeconds}}, eng::Json{{"tap", config_.playButton}}}));
+        return;
+    }
     double now = app_.time.unscaledTime;
     if ((phase_ == Phase::Fastening || phase_ == Phase::Driving) && now - levelStart_ > stuckAfter) {
         GiveUp("no result after " + std::to_string(static_cast<int>(stuckAfter)) + " s");

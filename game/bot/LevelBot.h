@@ -37,6 +37,8 @@ struct BotConfig {
     std::string goButton;     ///< path of the in-game Go button
     std::string nextButton;   ///< end-of-level Next
     std::string retryButton;  ///< end-of-level Retry
+    std::string playButton;   ///< the level map's play button (the map shows between levels)
+    float mapSeconds = 0.5f;  ///< how long the bot looks at the map before it presses play
     /// Pop-ups answered as a player would: when `when` is shown (and the first tap target too),
     /// tap each of `taps` in turn.
     struct Answer {

@@ -6,7 +6,6 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StoreButton.h"
@@ -23,7 +22,6 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<StoreButton>("StoreButton");
     r.Add<StoreGrid>("StoreGrid");
     r.Add<FlashOnEnable>("FlashOnEnable");
-    r.Add<OverworldPanel>("OverworldPanel");
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");

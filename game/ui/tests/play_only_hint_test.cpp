@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -31,6 +32,7 @@ struct DragHint : ::testing::Test {
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // straight into the level
         ASSERT_TRUE(t->LoadSceneNow(1));
         ASSERT_TRUE(
             t.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 5));
