@@ -1,8 +1,42 @@
 #include "devserver/BatchWriter.h"
 
 #include <algorithm>
+#include <climits>
+
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace devsrv {
+
+namespace {
+
+// Sleep until `flag` leaves `value`. On Linux straight on the futex: std::atomic::wait first spins
+// and calls sched_yield several times, which on a loaded machine hands the core round the other
+// waiters, which only spin in turn.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the futex takes the atomic's own int");
+void WaitWhile(std::atomic<int>& flag, int value) {
+    while (flag.load(std::memory_order_acquire) == value) {
+#ifdef __linux__
+        syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+        flag.wait(value, std::memory_order_acquire);
+#endif
+    }
+}
+
+void WakeAll(std::atomic<int>& flag) {
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    flag.notify_all();
+#endif
+}
+
+}  // namespace
 
 BatchWriter::BatchWriter(Store& store, size_t maxBatch, std::chrono::microseconds gather)
     : store_(store),
@@ -39,10 +73,8 @@ bool BatchWriter::Write(Record record) {
     }
     if (wake) queued_.notify_one();
     // The writer sets the outcome once, after the commit.
-    int outcome;
-    while ((outcome = batch->outcome.load(std::memory_order_acquire)) == kPending)
-        batch->outcome.wait(kPending, std::memory_order_acquire);
-    return outcome == kStored;
+    WaitWhile(batch->outcome, kPending);
+    return batch->outcome.load(std::memory_order_acquire) == kStored;
 }
 
 void BatchWriter::Run() {
@@ -69,7 +101,7 @@ void BatchWriter::Run() {
         ++batches_;
         if (ok) rows_ += batch->records.size();
         batch->outcome.store(ok ? kStored : kFailed, std::memory_order_release);
-        batch->outcome.notify_all();
+        WakeAll(batch->outcome);
         lock.lock();
     }
 }
