@@ -24,10 +24,11 @@ class BatchWriter {
 public:
     /// A commit that starts soon after the previous one first gathers rows for `gather`: under load
     /// a commit then takes tens of rows instead of two or three, and the fixed cost of each
-    /// transaction no longer eats the cores the request threads need. A row that arrives after a
-    /// quiet spell (no commit for 4 x `gather`) is written at once.
+    /// transaction no longer eats the cores the request threads need. Longer windows measured
+    /// worse: each request waits out the window, and 64 connections then send less. A row that arrives after
+    /// a quiet spell (no commit for 4 x `gather`) is written at once.
     explicit BatchWriter(Store& store, size_t maxBatch = 2048,
-                         std::chrono::microseconds gather = std::chrono::microseconds(1000));
+                         std::chrono::microseconds gather = std::chrono::microseconds(200));
     /// Writes what is still queued, then stops the writer thread.
     ~BatchWriter();
     BatchWriter(const BatchWriter&) = delete;
