@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -22,10 +23,16 @@ struct DragHint : ::testing::Test {
     InGamePanel* panel = nullptr;
 
     void SetUp() override {
+        // The first car level: a truck strap's press shrinks the shop button and its hint (the
+        // shop button's own animation), which would hide what the hint itself does.
+        eng::Json pd = eng::ParseJson(*t->ReadContent("playerData.json")).value_or(eng::Json::object());
+        pd["level"] = 4;
+        data.Write("playerData.json", pd.dump());
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // straight into the level
         ASSERT_TRUE(t->LoadSceneNow(1));
         ASSERT_TRUE(
             t.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 5));
@@ -49,7 +56,7 @@ struct DragHint : ::testing::Test {
 TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     EXPECT_FLOAT_EQ(Alpha(), 1);
     Play(R"({"steps": [
-        {"drag": {"from": "Level01/Ropes/Belt1/End", "to": "Level01/Buckles/Buckle1", "seconds": 0.4}},
+        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
         {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
     EXPECT_GT(Alpha(), 0.5f) << "fades, does not blink out";
     t.RunSeconds(0.3);
@@ -60,8 +67,16 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     ASSERT_TRUE(t.RunUntil([] { return GameManager::Instance()->gameState == GameState::pause; }, 6));
     t.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
-    Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
-    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level02"; }, 3));
+    // The gift box holds Next back while it counts, and when it is full its no-thanks goes on.
+    const std::string next = "Canvas/EndGamePanel/NextButton",
+                      noThanks = "Canvas/WatchAndGetPanel/NoThanksButton";
+    auto shown = [&](const std::string& path) {
+        eng::SceneObject* o = t->Find(path);
+        return o && o->activeInHierarchy();
+    };
+    ASSERT_TRUE(t.RunUntil([&] { return shown(next) || shown(noThanks); }, 6));
+    Play(R"({"steps": [{"tap": ")" + (shown(next) ? next : noThanks) + R"("}]})");
+    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level05"; }, 3));
     t.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";
 }
