@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #ifdef __linux__
 #include <linux/futex.h>
@@ -79,7 +80,7 @@ bool BatchWriter::Write(Record record) {
 
 void BatchWriter::Run() {
     using Clock = std::chrono::steady_clock;
-    auto lastCommit = Clock::time_point::min();
+    std::optional<Clock::time_point> lastCommit;  // none yet: the first row is written at once
     std::unique_lock lock(mutex_);
     for (;;) {
         writerIdle_ = true;
@@ -88,7 +89,7 @@ void BatchWriter::Run() {
         if (open_->records.empty()) return;  // stopping with nothing left
         // Busy: the previous commit ended a moment ago, so more rows are on their way. The wait
         // needs no wake-ups from the writers; a full batch or a stop ends it early.
-        if (gather_.count() > 0 && Clock::now() - lastCommit < 4 * gather_) {
+        if (gather_.count() > 0 && lastCommit && Clock::now() - *lastCommit < 4 * gather_) {
             queued_.wait_for(lock, gather_, [&] { return stop_ || open_->records.size() >= maxBatch_; });
         }
         std::shared_ptr<Batch> batch = std::move(open_);
