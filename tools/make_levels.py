@@ -108,8 +108,9 @@ def plate_pivot(center, end_held):
 
 def mr(mesh, color, **kw):
     c = {"type": "MeshRenderer", "mesh": mesh, "material": {"color": color}}
-    if "lit" in kw:
-        c["material"]["lit"] = kw.pop("lit")
+    for key in ("lit", "castShadows"):
+        if key in kw:
+            c["material"][key] = kw.pop(key)
     c.update(kw)
     return c
 
@@ -252,14 +253,19 @@ def passenger():
 
 
 def buckle():
+    """The clue colour is the button's; levels paint it to match the belt it belongs to. The ring
+    under the buckle shows its state (BuckleLook): free, reserved under the finger, taken."""
     return {"name": "Buckle", "tag": "Buckle", "layer": "Buckle",
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.22, 0.22, 0.22]},
-                           {"type": "Buckle"}],
+                           {"type": "Buckle"},
+                           {"type": "BuckleLook", "ring": {"ref": "Glow", "component": "MeshRenderer"}}],
             "children": [
-                node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.16, 0.08, 0.2], radius=0.03)]),
-                node("Button", (0, 0.045, 0.03), comps=[mr("RoundedBox", "#E8343B", size=[0.1, 0.02, 0.08],
+                node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.18, 0.08, 0.22], radius=0.03)]),
+                node("Button", (0, 0.045, 0.03), comps=[mr("RoundedBox", "#E8343B", size=[0.12, 0.024, 0.1],
                                                           radius=0.01)]),
-                node("Glow", (0, -0.03, 0), comps=[mr("Ring", "#FFE23B", lit=False, radius=0.2, innerRadius=0.15)]),
+                node("Slot", (0, 0.042, -0.07), comps=[mr("Box", "#0E0F12", size=[0.12, 0.01, 0.03])]),
+                node("Glow", (0, -0.03, 0), comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False,
+                                                       radius=0.21, innerRadius=0.145, segments=32)]),
             ]}
 
 
@@ -294,9 +300,15 @@ def belt():
             node("End", (-0.36, 0.85, 0.05), layer="Belt",
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
-                        mr("RoundedBox", "#E3E7EE", size=[0.14, 0.05, 0.22], radius=0.02)],
-                 children=[node("Tab", (0, 0.03, -0.08), comps=[mr("RoundedBox", "#E8343B", size=[0.15, 0.03, 0.08],
-                                                                  radius=0.012)]),
+                        # the metal tongue: big enough to see and grab on a phone
+                        mr("RoundedBox", "#E3E7EE", size=[0.2, 0.06, 0.3], radius=0.025),
+                        {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"}}],
+                 children=[node("Tab", (0, 0.035, -0.11), comps=[mr("RoundedBox", "#E8343B", size=[0.21, 0.035, 0.1],
+                                                                   radius=0.014)]),
+                           node("Hole", (0, 0.032, 0.07), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.01, 0.06],
+                                                                   radius=0.01)]),
+                           node("Halo", (0, -0.02, 0), comps=[mr("Ring", "#FFFFFF", lit=False, castShadows=False,
+                                                                 radius=0.26, innerRadius=0.2, segments=32)]),
                            node("Grip", euler=(CAM_PITCH, 0, 0), layer="Belt",
                                 comps=[{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 2.0],
                                         "center": [0, 0, 0.75]}])]),

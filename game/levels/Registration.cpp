@@ -2,10 +2,12 @@
 
 #include "engine/core/Registry.h"
 #include "game/levels/Belt.h"
+#include "game/levels/BeltEndLook.h"
 #include "game/levels/BeltStrap.h"
 #include "game/levels/Belt_Car.h"
 #include "game/levels/Belt_Truck.h"
 #include "game/levels/Buckle.h"
+#include "game/levels/BuckleLook.h"
 #include "game/levels/CameraRig.h"
 #include "game/levels/GameOver.h"
 #include "game/levels/GoAnimation.h"
@@ -13,6 +15,7 @@
 #include "game/levels/LevelCar.h"
 #include "game/levels/ParticleManager.h"
 #include "game/levels/Ragdoll.h"
+#include "game/levels/ThrownMarker.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<Level>("Level");
@@ -27,4 +30,7 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<BeltStrap>("BeltStrap");
     r.Add<CameraRig>("CameraRig");
     r.Add<ParticleManager>("ParticleManager");
+    r.Add<BuckleLook>("BuckleLook");
+    r.Add<BeltEndLook>("BeltEndLook");
+    r.Add<ThrownMarker>("ThrownMarker");
 }

@@ -1,11 +1,13 @@
 #include "game/ui/Registration.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/ConfettiBurst.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "game/ui/PlayOnlyHint.h"
+#include "game/ui/PopIn.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StorePanel.h"
 #include "game/ui/WatchAndGetPanel.h"
@@ -19,4 +21,6 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<ConfettiBurst>("ConfettiBurst");
+    r.Add<PopIn>("PopIn");
 }
