@@ -27,7 +27,8 @@ struct Options {
     int scene = 0;
     bool autoplay = false;
     int levels = 0;
-    unsigned long long seed = 12345;
+    /// --seed: the random seed; without it each run seeds from the clock (RunSeed).
+    std::optional<unsigned long long> seed;
     bool help = false;
 };
 
@@ -42,6 +43,10 @@ double FrameDelta(const Options& o, bool windowed, double realSinceLast, long fr
 inline bool FixedFrameTime(const Options& o, bool windowed) {
     return !windowed || o.dt.has_value();
 }
+
+/// The seed a run uses: --seed when given, so a run can be repeated; otherwise one mixed from
+/// `clockNanos` (the wall clock at start), so installs do not all draw the same levels.
+unsigned long long RunSeed(const Options& o, unsigned long long clockNanos);
 
 /// Parse argv; on a bad flag returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
