@@ -15,6 +15,7 @@
 #include "game/levels/LevelCar.h"
 #include "game/levels/ParticleManager.h"
 #include "game/levels/Ragdoll.h"
+#include "game/levels/RoadsideMover.h"
 #include "game/levels/ThrownMarker.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
@@ -33,4 +34,5 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<BuckleLook>("BuckleLook");
     r.Add<BeltEndLook>("BeltEndLook");
     r.Add<ThrownMarker>("ThrownMarker");
+    r.Add<RoadsideMover>("RoadsideMover");
 }
