@@ -1,5 +1,6 @@
 #include "game/levels/ThrownMarker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/App.h"
@@ -37,7 +38,13 @@ void ThrownMarker::LateUpdate() {
     float s = 1 + 0.08f * std::sin(static_cast<float>(app().time.unscaledTime) * 6.0f);
     holder.localScale = {s, s, s};
     if (eng::Camera* cam = eng::Camera::main(app())) {
-        eng::Vec3 to = cam->transform().position() - holder.position();
-        if (to.Length() > 1e-4f) holder.SetRotation(eng::Quat::LookRotation(to));
+        // Drawn a little toward the camera, so the body it circles does not hide half the ring.
+        eng::Vec3 centre = transform().position();
+        eng::Vec3 to = cam->transform().position() - centre;
+        float d = to.Length();
+        if (d > 1e-4f) {
+            holder.SetPosition(centre + to * (std::min(towardCamera, d * 0.5f) / d));
+            holder.SetRotation(eng::Quat::LookRotation(to));
+        }
     }
 }

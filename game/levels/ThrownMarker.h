@@ -9,10 +9,12 @@
 class ThrownMarker final : public eng::Component {
 public:
     float radius = 0.42f;
+    float towardCamera = 0.45f;  ///< world units the ring is drawn nearer the camera than its object
     eng::Color color{0.95f, 0.16f, 0.2f, 1};
 
     static void Describe(eng::Fields<ThrownMarker>& f) {
-        f("radius", &ThrownMarker::radius)("color", &ThrownMarker::color);
+        f("radius", &ThrownMarker::radius)("color", &ThrownMarker::color)("towardCamera",
+                                                                          &ThrownMarker::towardCamera);
     }
 
     /// Put a marker on `obj` (once: marking it again keeps the first).
