@@ -331,6 +331,14 @@ def belt():
                  children=[node("Reel", (0, 0.14, 0), comps=[{"type": "SpriteRenderer", "billboard": True,
                                                              "size": [0.26, 0.26]}])]),
             node("Ropes", children=rope_nodes),
+            # The lap part, shown while the belt is fastened (BeltEndLook): the camera sees it
+            # across the thighs. Levels place its anchor at the rider's outer hip.
+            node("LapAnchor", (-0.32, 0.78, 0.12)),
+            node("Lap", active=False, comps=[{
+                "type": "BeltStrap", "anchor": {"ref": "LapAnchor"}, "tip": {"ref": "End"}, "segments": 10,
+                "mesh": ROPES[0]["mesh"], "width": ROPES[0]["width"], "thickness": ROPES[0]["thickness"],
+                "lanes": ROPES[0]["lanes"], "colors": ROPES[0]["colors"], "lit": ROPES[0]["lit"],
+                "twist": ROPES[0]["twist"], "bow": [0, 0.08, 0.04]}]),
             # The plate sits at the end of the lever; levels turn it back so that, aimed from the
             # intended buckle, it faces straight down the car (a slanted plate lets a rider thrown
             # into it slide off sideways).
@@ -345,7 +353,8 @@ def belt():
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
                         # the metal tongue: big enough to see and grab on a phone
                         mr("RoundedBox", "#E3E7EE", size=[0.2, 0.06, 0.3], radius=0.025),
-                        {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"}}],
+                        {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"},
+                         "lap": {"ref": "Lap", "component": "BeltStrap"}}],
                  children=[node("Tab", (0, 0.035, -0.11), comps=[mr("RoundedBox", "#E8343B", size=[0.21, 0.035, 0.1],
                                                                    radius=0.014)]),
                            node("Hole", (0, 0.032, 0.07), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.01, 0.06],
@@ -654,6 +663,7 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
             {"name": "Sabit", "transform": {"position": v(*anchor)},
              "components": [{"type": "MeshRenderer", "material": {"color": clue}}]},
             {"name": "End", "transform": {"position": v(*end)}, "children": [colored("Tab", clue)]},
+            {"name": "LapAnchor", "transform": {"position": v(sx + s * (end_off - 0.04), 0.8, sz + 0.12)}},
             {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)},
              "children": [{"name": "Plate", "transform": {"euler": inverse_quat(euler_of(fwd))}}]},
         ]})

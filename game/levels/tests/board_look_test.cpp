@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/levels/BeltEndLook.h"
+#include "game/levels/BeltStrap.h"
 #include "game/levels/Belt_Car.h"
 #include "game/levels/Buckle.h"
 #include "game/levels/BuckleLook.h"
@@ -155,8 +156,15 @@ TEST_F(BoardLook, OpenEndsPulseHeldEndsShowTheSnapAndFastenedEndsGoQuiet) {
     // Dress end A as the template does: a halo child and the look.
     eng::SceneObject& halo = w.t->CreateObject("Halo", &a->transform());
     auto& mr = halo.AddComponent<eng::MeshRenderer>();
+    eng::SceneObject& lapObj = w.t->CreateObject("Lap", a->transform().parent());
+    lapObj.SetActive(false);
+    auto& lap = lapObj.AddComponent<BeltStrap>();
+    lap.anchor = a->Sabit;
+    lap.tip = &a->object();
+    lap.colors = {eng::Color{1, 0, 0, 1}};
     auto& look = a->object().AddComponent<BeltEndLook>();
     look.halo = &mr;
+    look.lap = &lap;
     w.t.Frame();
     float s0 = halo.transform().localScale.x;
     w.t.RunSeconds(0.3);
@@ -164,9 +172,15 @@ TEST_F(BoardLook, OpenEndsPulseHeldEndsShowTheSnapAndFastenedEndsGoQuiet) {
     EXPECT_GT(std::abs(halo.transform().localScale.x - s0), 0.01f) << "pulses while it waits";
     w.Drag(At(a), At(k1), 12, false);
     EXPECT_EQ(mr.material.color, look.snapColor);
+    EXPECT_FALSE(lapObj.activeSelf()) << "no lap part before it is fastened";
     w.Release(At(k1));
     w.t.Frame();
     EXPECT_FALSE(halo.activeSelf());
+    EXPECT_TRUE(lapObj.activeSelf()) << "fastened: the lap part shows across the rider";
+    w.Drag(At(a), At(a) + eng::Vec2{0, -250});
+    w.t.RunSeconds(0.3);
+    EXPECT_FALSE(lapObj.activeSelf());
+    EXPECT_TRUE(halo.activeSelf());
 }
 
 }  // namespace
