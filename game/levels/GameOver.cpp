@@ -23,6 +23,6 @@ void GameOver::Touched(eng::SceneObject* other) {
     eng::LogMessage("GameOver: " + other->Path() + " reached " + object().Path());
     // The player should see what flew out: mark it and let the camera frame it.
     ThrownMarker::Mark(*other);
-    if (CameraRig* rig = app().FindFirstObjectOfType<CameraRig>()) rig->Follow(*other);
+    if (CameraRig* rig = app().FindFirstObjectOfType<CameraRig>()) rig->Follow(*other, true);
     gm->GameOver();
 }

@@ -17,6 +17,7 @@
 #include "game/levels/RoadsideMover.h"
 #include "game/levels/ThrownMarker.h"
 #include "game/levels/tests/LevelWorld.h"
+#include "game/levels/tests/PlayWorld.h"
 
 using leveltest::BeltJson;
 
@@ -239,6 +240,38 @@ TEST(CarLooks, NeighbouringCarLevelsLookDifferentAndEveryBodyAndSceneryIsUsed) {
     }
     EXPECT_GE(bodies.size(), 3u);
     EXPECT_GE(sceneries.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Level 2 with only the driver belted: the loose passenger is framed from the moment it leaves
+// its seat, before the loss panel, and the object the detector catches is the one marked.
+TEST(CrashCamera, FollowsTheLooseRiderBeforeThePanelAndEndsOnTheMarkedObject) {
+    leveltest::PlayWorld w(2);
+    auto level = [] {
+        GameManager* gm = GameManager::Instance();
+        return gm && gm->currentLevel ? &gm->currentLevel->object() : nullptr;
+    };
+    ASSERT_TRUE(w.t.RunUntil([&] { return level() != nullptr; }, 5));
+    w.t.RunSeconds(0.5);
+    auto* rig = level()->GetComponentInChildren<CameraRig>();
+    ASSERT_NE(rig, nullptr);
+    ASSERT_TRUE(w.input->LoadScript(R"({"steps": [
+        {"drag": {"from": "Level02/Ropes/Belt1/End", "to": "Level02/Buckles/Buckle1", "seconds": 0.4}},
+        {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})"));
+    ASSERT_TRUE(w.t.RunUntil([&] { return !w.input->scriptRunning(); }, 5));
+    ASSERT_TRUE(w.t.RunUntil(
+        [&] { return rig->followed() || GameManager::Instance()->gameState == GameState::pause; }, 6));
+    ASSERT_TRUE(rig->followed());
+    EXPECT_NE(GameManager::Instance()->gameState, GameState::pause) << "framed before the panel";
+    EXPECT_NE(rig->followed()->Path().find("/Passengers/Passenger2/"), std::string::npos)
+        << rig->followed()->Path();
+    ASSERT_TRUE(w.t.RunUntil([] { return GameManager::Instance()->gameState == GameState::pause; }, 3));
+    w.t.Frame();
+    ASSERT_TRUE(rig->followed());
+    EXPECT_NE(rig->followed()->GetComponent<ThrownMarker>(), nullptr) << "ends on the marked object";
 }
 
 }  // namespace
