@@ -1,9 +1,10 @@
 #!/bin/sh
-# Screenshots of the car levels under Xvfb: level 1 at rest, a belt mid-drag, a belt held over
-# its buckle (the snap ring), level 12 fully fastened, the crash moment with an unbelted passenger
-# thrown out and the loss panel with what flew out marked, the win panel 0.1 s and 1.5 s in (the
-# confetti moves), and levels 1 to 3 at rest (each car body and each scenery).
-# Usage: take_screenshots.sh BUILD OUT
+# Screenshots of the levels under Xvfb: the first car level (4) at rest, a belt mid-drag, a belt
+# held over its buckle (the snap ring), the crash moment with an unbelted passenger thrown out and
+# the loss panel with what flew out marked, the win panel 0.1 s, 1 s and 1.5 s in (the confetti
+# moves), the last car level fully fastened, and car levels 4 to 6 at rest (each car body and each
+# scenery); the tutorial hand on truck level 1, truck level 2 mid-drive with its loose top crate
+# sliding, and the same crate on the road once the level is lost. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -17,24 +18,26 @@ shot() {  # name script seconds saved-level
         --seed 1 --script "$HERE/$2" --seconds "$3" --screenshot "$OUT/$1.png" > "$OUT/$1.log" 2>&1 || true
     rm -rf "$data"
 }
-shot level1_rest rest.json 20 1
-shot level1_drag drag.json 20 1
-# crash.json fastens only the front-left belt of level 2 and quits 2.72 s after Go: the car stops
+shot level4_rest rest.json 20 4
+shot level4_drag drag.json 20 4
+# crash.json fastens only the front-left belt of level 5 and quits 2.72 s after Go: the car stops
 # hard 2.5 s after Go and the crash push lasts 0.5 s; at 1/60 s a frame the unbelted front-right
 # passenger is over the dashboard from about 2.7 s and the loss panel covers the car from about
-# 2.77 s, so 2.72 leaves a few frames to spare. Check the shot again when level 2 or the drive
-# changes.
-# --seconds is only a guard should the script stall.
-shot crash crash.json 30 2
-shot win_panel win.json 30 1
-shot snap snap.json 20 1
-shot level12_fastened level12_fastened.json 30 12
+# 2.77 s, so 2.72 leaves a few frames to spare. Check the shot again when level 5 or the drive
+# changes. --seconds is only a guard should the script stall.
+shot crash crash.json 30 5
+shot win_panel win.json 30 4
+shot truck_hand truck_hand.json 20 1
+shot truck_drive truck_drive.json 20 2
+shot truck_lost truck_lost.json 20 2
+shot snap snap.json 20 4
+shot grand_tour_fastened grand_tour_fastened.json 30 22
 # 3.6 s after Go: the loss panel is up and the camera has closed in on the marked rider.
-shot crash_marked crash_marked.json 30 2
-shot win_0_1 win_0_1.json 30 1
-shot win_1_5 win_1_5.json 30 1
-# Level 1: hatchback in the country, 2: van in the city, 3: small bus on the coast.
-shot look_level1 rest_any.json 20 1
-shot look_level2 rest_any.json 20 2
-shot look_level3 rest_any.json 20 3
+shot crash_marked crash_marked.json 30 5
+shot win_0_1 win_0_1.json 30 4
+shot win_1_5 win_1_5.json 30 4
+# Level 4: hatchback in the country, 5: van in the city, 6: small bus on the coast.
+shot look_level4 rest_any.json 20 4
+shot look_level5 rest_any.json 20 5
+shot look_level6 rest_any.json 20 6
 ls -l "$OUT"

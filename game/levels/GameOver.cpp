@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "game/core/GameManager.h"
 #include "game/levels/CameraRig.h"
+#include "game/levels/ParticleManager.h"
 #include "game/levels/ThrownMarker.h"
 
 void GameOver::OnCollisionEnter(const eng::Collision& c) {
@@ -24,5 +25,6 @@ void GameOver::Touched(eng::SceneObject* other) {
     // The player should see what flew out: mark it and let the camera frame it.
     ThrownMarker::Mark(*other);
     if (CameraRig* rig = app().FindFirstObjectOfType<CameraRig>()) rig->Follow(*other, true);
+    ParticleManager::Play(ParticleManager::dustPuff, other->transform().position());
     gm->GameOver();
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/Registry.h"
 #include "game/ui/ConfettiBurst.h"
+#include "game/ui/CursorCanvas.h"
+#include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
@@ -23,4 +25,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<EndGamePanel>("EndGamePanel");
     r.Add<ConfettiBurst>("ConfettiBurst");
     r.Add<PopIn>("PopIn");
+    r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");
+    r.Add<Tavo::UI::CustomActionButton>("CustomActionButton");
+    r.Add<CursorCanvas>("CursorCanvas");
+    r.Add<CursorOverlaySwitch>("CursorOverlaySwitch");
 }

@@ -246,10 +246,10 @@ TEST(CarLooks, NeighbouringCarLevelsLookDifferentAndEveryBodyAndSceneryIsUsed) {
 
 namespace {
 
-// Level 2 with only the driver belted: the loose passenger is framed from the moment it leaves
+// Car level 5 with only the driver belted: the loose passenger is framed from the moment it leaves
 // its seat, before the loss panel, and the object the detector catches is the one marked.
 TEST(CrashCamera, FollowsTheLooseRiderBeforeThePanelAndEndsOnTheMarkedObject) {
-    leveltest::PlayWorld w(2);
+    leveltest::PlayWorld w(5);
     auto level = [] {
         GameManager* gm = GameManager::Instance();
         return gm && gm->currentLevel ? &gm->currentLevel->object() : nullptr;
@@ -259,7 +259,7 @@ TEST(CrashCamera, FollowsTheLooseRiderBeforeThePanelAndEndsOnTheMarkedObject) {
     auto* rig = level()->GetComponentInChildren<CameraRig>();
     ASSERT_NE(rig, nullptr);
     ASSERT_TRUE(w.input->LoadScript(R"({"steps": [
-        {"drag": {"from": "Level02/Ropes/Belt1/End", "to": "Level02/Buckles/Buckle1", "seconds": 0.4}},
+        {"drag": {"from": "Level05/Ropes/Belt1/End", "to": "Level05/Buckles/Buckle1", "seconds": 0.4}},
         {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})"));
     ASSERT_TRUE(w.t.RunUntil([&] { return !w.input->scriptRunning(); }, 5));
     ASSERT_TRUE(w.t.RunUntil(

@@ -23,6 +23,11 @@ struct DragHint : ::testing::Test {
     InGamePanel* panel = nullptr;
 
     void SetUp() override {
+        // The first car level: a truck strap's press shrinks the shop button and its hint (the
+        // shop button's own animation), which would hide what the hint itself does.
+        eng::Json pd = eng::ParseJson(*t->ReadContent("playerData.json")).value_or(eng::Json::object());
+        pd["level"] = 4;
+        data.Write("playerData.json", pd.dump());
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
@@ -50,7 +55,7 @@ struct DragHint : ::testing::Test {
 TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     EXPECT_FLOAT_EQ(Alpha(), 1);
     Play(R"({"steps": [
-        {"drag": {"from": "Level01/Ropes/Belt1/End", "to": "Level01/Buckles/Buckle1", "seconds": 0.4}}]})");
+        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}}]})");
     EXPECT_GT(Alpha(), 0.5f) << "fades, does not blink out";
     Play(R"({"steps": [{"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
     t.RunSeconds(0.3);
@@ -62,7 +67,7 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     t.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
     Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
-    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level02"; }, 3));
+    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level05"; }, 3));
     t.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";
 }
@@ -72,13 +77,13 @@ TEST_F(DragHint, FadesAtTheFirstFasteningStaysAwayWhenUnfastenedAndReturnsOnRest
     ASSERT_TRUE(hint && hint->hideOnceFastened);
     // Holding an end over its buckle is not yet a fastening.
     Play(
-        R"({"steps": [{"press": "Level01/Ropes/Belt1/End"}, {"move": "Level01/Buckles/Buckle1"}, {"wait": 0.4}]})");
+        R"({"steps": [{"press": "Level04/Ropes/Belt1/End"}, {"move": "Level04/Buckles/Buckle1"}, {"wait": 0.4}]})");
     EXPECT_FLOAT_EQ(Alpha(), 1);
-    Play(R"({"steps": [{"release": "Level01/Buckles/Buckle1"}, {"wait": 0.3}]})");
+    Play(R"({"steps": [{"release": "Level04/Buckles/Buckle1"}, {"wait": 0.3}]})");
     EXPECT_EQ(GameManager::Instance()->gameState, GameState::play);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "gone while still in play: it would cover the back seats";
     // Pulling the end out again does not bring it back: the player has learnt the move.
-    Play(R"({"steps": [{"drag": {"from": "Level01/Ropes/Belt1/End", "to": [20, 20], "seconds": 0.3}},
+    Play(R"({"steps": [{"drag": {"from": "Level04/Ropes/Belt1/End", "to": [20, 20], "seconds": 0.3}},
                        {"wait": 0.4}]})");
     EXPECT_FLOAT_EQ(Alpha(), 0);
     Play(R"({"steps": [{"tap": "Canvas/InGamePanel/RestartButton"}]})");
