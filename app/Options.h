@@ -26,6 +26,8 @@ struct Options {
     std::string screenshot;
     int scene = 0;
     bool autoplay = false;
+    /// With --autoplay: collect every gift box and instant offer by watching the rewarded ad.
+    bool botCollect = false;
     int levels = 0;
     /// --seed: the random seed; without it each run seeds from the clock (RunSeed).
     std::optional<unsigned long long> seed;

@@ -4,7 +4,9 @@
 # the loss panel with what flew out marked, the win panel 0.1 s, 1 s and 1.5 s in (the confetti
 # moves), the last car level fully fastened, and car levels 4 to 6 at rest (each car body and each
 # scenery); the tutorial hand on truck level 1, truck level 2 mid-drive with its loose top crate
-# sliding, and the same crate on the road once the level is lost. Usage: take_screenshots.sh BUILD OUT
+# sliding, and the same crate on the road once the level is lost; the level map after a win. The
+# game opens on the level map, so every script first presses its play button.
+# Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -40,4 +42,8 @@ shot win_1_5 win_1_5.json 30 4
 shot look_level4 rest_any.json 20 4
 shot look_level5 rest_any.json 20 5
 shot look_level6 rest_any.json 20 6
+# The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
+# and the confetti), map_drive 1.9 s after (the car on its way to level 5).
+shot map_win map_win.json 40 4
+shot map_drive map_drive.json 40 4
 ls -l "$OUT"
