@@ -38,7 +38,10 @@ int Run(const app::Options& o) {
     po.dataDir = o.dataDir;
     po.contentDir = o.contentDir;
     po.settingsFile = o.settingsFile;
-    po.overrides = o.sets;
+    // A headless run has no desktop to show a browser on: links are logged, not opened (a bot
+    // tapping an ad's install button would otherwise start a browser per tap). --set still wins.
+    if (o.headless) po.overrides.push_back("platform.openUrl=log");
+    po.overrides.insert(po.overrides.end(), o.sets.begin(), o.sets.end());
     po.offline = o.offline;
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
@@ -136,6 +137,11 @@ eng::SceneObject* LevelBot::Shown(const std::string& path) const {
     return o && o->activeInHierarchy() ? o : nullptr;
 }
 
+eng::SceneObject* LevelBot::Pressable(const std::string& path) const {
+    eng::SceneObject* o = Shown(path);
+    return o && eng::GroupAlphaOf(*o) > 0.01f && eng::GroupsInteractable(*o) ? o : nullptr;
+}
+
 const LevelSolution* LevelBot::CurrentLevel(eng::SceneObject*& root) const {
     for (const LevelSolution& s : solutions_)
         if (eng::SceneObject* o = app_.Find(s.root);
@@ -167,7 +173,9 @@ void LevelBot::BeginFrame() {
     bool blocked = false;
     for (const BotConfig::Answer& a : config_.answers) {
         if (!Answers(a) || !Shown(a.when)) continue;
-        if (!Shown(a.taps.front())) {
+        // Faded-out or inert buttons are there but not pressable: a tap would land on whatever
+        // lies under them (an ad's end card, which opens the store).
+        if (!Pressable(a.taps.front())) {
             blocked = true;
             continue;
         }

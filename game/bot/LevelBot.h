@@ -120,6 +120,8 @@ public:
 private:
     enum class Phase { FindLevel, Fastening, Driving, Finished };
     eng::SceneObject* Shown(const std::string& path) const;
+    /// Shown, and neither faded out nor made inert by a canvas group above it.
+    eng::SceneObject* Pressable(const std::string& path) const;
     const LevelSolution* CurrentLevel(eng::SceneObject*& root) const;
     void RunScript(const eng::Json& steps);
     void PressGo();
