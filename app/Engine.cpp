@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/Registration.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/App.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
@@ -70,6 +71,18 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         }
     }
     e.input = &app.AddSystem(std::make_unique<eng::Input>(app));
+    if (setup.audio) {
+        // A real device only for a player at a window; headless runs, and windowed tests (setting
+        // "audio.driver": "dummy"), are never heard.
+        eng::AudioOptions ao;
+        const auto* p = app.GetService<eng::Platform>();
+        const std::string driver = p ? p->settings.GetString("audio.driver", "auto") : "auto";
+        if (driver != "auto" && driver != "dummy")
+            app.log.Warning("settings: audio.driver must be auto or dummy; using auto");
+        ao.dummyDriver = e.window == nullptr || driver == "dummy";
+        ao.seed = app.options().seed;
+        e.audio = &app.AddSystem(std::make_unique<eng::Audio>(app, ao));
+    }
     if (setup.network) {
         eng::HttpOptions ho;
         if (auto* p = app.GetService<eng::Platform>()) {

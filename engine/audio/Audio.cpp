@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -20,14 +19,6 @@ float Unit(float v) {
     return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-std::function<std::optional<std::string>(const std::string&)> DiskReader(std::string root) {
-    return [root = std::move(root)](const std::string& relative) -> std::optional<std::string> {
-        std::ifstream in(root + "/" + relative, std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-}
-
 }  // namespace
 
 Audio::Audio(App& app, AudioOptions options)
@@ -38,7 +29,9 @@ Audio::Audio(App& app, AudioOptions options)
     s.bufferFrames = options_.bufferFrames;
     s.voices = static_cast<int>(voices_.size());
     s.folder = options_.folder;
-    s.readFile = options_.readFile ? options_.readFile : DiskReader(app.options().contentDir);
+    // App::ReadContent only reads the options it was built with: safe from the worker thread.
+    s.readFile = options_.readFile ? options_.readFile
+                                   : [&app](const std::string& path) { return app.ReadContent(path); };
     device_ = std::make_unique<audio_detail::MixerDevice>(s, capture_);
     driver_ = device_->driver();
     stream_ = std::make_unique<PcmStream>(device_->rate(), device_->channels());

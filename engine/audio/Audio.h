@@ -48,8 +48,8 @@ struct Bank;
 struct AudioOptions {
     /// Folder of sounds.json and the sound files, relative to the content folder ("sounds").
     std::string folder = "sounds";
-    /// Reads a packaged file (relative to the content folder); runs on the worker thread, so it
-    /// must not touch the App. Empty: read <contentDir>/<path> from disk.
+    /// Reads a packaged file (relative to the content folder) on the worker thread; it must not
+    /// touch the App's mutable state. Empty: App::ReadContent.
     std::function<std::optional<std::string>(const std::string&)> readFile;
     /// SDL's dummy driver whatever the machine has (headless runs and tests).
     bool dummyDriver = true;

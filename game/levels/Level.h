@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "game/core/GameSounds.h"
 
 class Level : public eng::Component {
 public:
@@ -13,4 +14,13 @@ public:
     void Start() override;
     virtual void LevelFailed() {}
     virtual void OnGoButtonPressed() {}
+    void OnDestroy() override { StopDriveSound(); }
+
+    /// The engine starting, then its running loop until StopDriveSound (the drive of any level).
+    void StartDriveSound();
+    /// Ends the running loop, if any; the level's end and its destruction call it.
+    void StopDriveSound();
+
+private:
+    eng::VoiceId driveVoice_ = 0;
 };
