@@ -1,6 +1,6 @@
 #!/bin/sh
 # Screenshots of the car levels under Xvfb: level 1 at rest, a belt mid-drag, the crash moment
-# with an unbelted passenger thrown out, and the win panel. Usage: take_screenshots.sh BUILD OUT
+# with an unbelted passenger thrown out, the win panel and the settings panel. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -24,4 +24,6 @@ shot level1_drag drag.json 20 1
 # --seconds is only a guard should the script stall.
 shot crash crash.json 30 2
 shot win_panel win.json 30 1
+# The settings panel opened by the gear button over level 1.
+shot settings settings.json 20 1
 ls -l "$OUT"

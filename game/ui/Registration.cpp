@@ -6,6 +6,7 @@
 #include "game/ui/InstantOfferPanel.h"
 #include "game/ui/OverworldPanel.h"
 #include "game/ui/PlayOnlyHint.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StorePanel.h"
 #include "game/ui/WatchAndGetPanel.h"
@@ -19,4 +20,6 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<SettingsPanel>("SettingsPanel");
+    r.Add<SettingsSwitch>("SettingsSwitch");
 }
