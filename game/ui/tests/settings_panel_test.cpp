@@ -157,7 +157,9 @@ TEST_F(Settings, SoundAndMusicOffSurviveARestart) {
 
 TEST_F(Settings, ShowsTheVersion) {
     w->Tap(kGear);
-    EXPECT_EQ(w->Panel()->versionText->text, "v" + eng::Platform::Of(w->t.app()).device.AppVersion());
+    const std::string version = eng::Platform::Of(w->t.app()).device.AppVersion();
+    EXPECT_EQ(w->Panel()->versionText->text, std::string("v").append(version));
+    EXPECT_FALSE(version.empty());
 }
 
 TEST(SettingsPrivacy, TheLinkOpensOnlyWhenItIsHttpOrHttps) {
