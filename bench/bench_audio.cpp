@@ -2,6 +2,7 @@
 // mixes at the real device's pace):
 //  - StartEightEffects: main-thread time of starting 8 effects in one frame, the busiest a level
 //    gets (goal: under 50 us in release). The worker and the device do the rest off the frame.
+//  - OpenAndDecodeEffects: opening the device and decoding every effect, off the main thread.
 //  - MixerCpuShare: the process's CPU time while the music and 8 looping effects play and the
 //    main thread sleeps, as a share of one core (the counter "cpu_percent").
 // Run from the repository's top folder (content/sounds is made by the build).
@@ -55,6 +56,17 @@ void StartEightEffects(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(StartEightEffects)->Unit(benchmark::kMicrosecond);
+
+// Opening the device and decoding every effect (with its pitch copies) on the worker: what each
+// App start pays off the main thread before the first effect can sound.
+void OpenAndDecodeEffects(benchmark::State& state) {
+    for (auto _ : state) {
+        eng::Audio* audio = nullptr;
+        auto app = MixerApp(audio);
+        if (!audio->WaitUntilLoaded()) state.SkipWithError("no sounds");
+    }
+}
+BENCHMARK(OpenAndDecodeEffects)->Unit(benchmark::kMillisecond);
 
 void MixerCpuShare(benchmark::State& state) {
     eng::Audio* audio = nullptr;

@@ -47,6 +47,10 @@ Audio::~Audio() {
     device_.reset();
 }
 
+void Audio::LoadSounds() {
+    device_->StartLoading();
+}
+
 bool Audio::WaitUntilLoaded(double seconds) {
     if (!published_ && device_->WaitForBank(seconds)) Publish();
     return published_;
@@ -100,6 +104,7 @@ int Audio::PickVoice() {
 }
 
 VoiceId Audio::PlayEffect(std::string_view name, const PlayParams& params) {
+    if (!published_) LoadSounds();
     if (effectsMuted_ || paused() || !published_) return 0;
     const EffectTuning* t = Find(name);
     if (!t) return 0;
@@ -171,7 +176,10 @@ void Audio::StopAllEffects() {
 void Audio::PlayMusic(std::string_view name, float fadeSeconds) {
     if (name == music_) return;
     music_ = std::string(name);
-    if (!published_) return;  // started once the list is known
+    if (!published_) {
+        LoadSounds();
+        return;  // started once the list is known
+    }
     auto it = bank_->music.find(name);
     if (it == bank_->music.end()) {
         if (reported_.insert(music_).second) app_.log.Warning("audio: no music track \"" + music_ + "\"");

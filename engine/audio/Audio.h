@@ -1,14 +1,13 @@
 #pragma once
 // Audio: the game's mixer, one System per App, over SDL_mixer on SDL2's audio device.
 //
-// Supports: sound effects by name from a packaged folder (decoded whole when the mixer starts, on
-// a worker thread), a cap of simultaneous effect voices that steals the oldest, per-play volume
-// and pitch variation (pitch through a few resampled copies made at load), one music track that
-// loops and cross-fades into the next, master/effects/music volumes and mutes, pause with the app
-// (pause or focus loss), one PCM stream for sound decoded elsewhere (PcmStream.h), and a capture
-// sink that records what was started and when, plus what reached the output.
-// Does not: position sounds in 3D, stream effects from disk, or play more than one music track
-// at a time outside a cross-fade.
+// Supports: sound effects by name from a packaged folder (decoded whole on a worker thread when
+// the game asks for its sounds to be loaded), a cap of simultaneous effect voices that steals the oldest,
+// per-play volume and pitch variation (pitch through a few resampled copies made at load), one music track
+// that loops and cross-fades into the next, master/effects/music volumes and mutes, pause with the app (pause
+// or focus loss), one PCM stream for sound decoded elsewhere (PcmStream.h), and a capture sink that records
+// what was started and when, plus what reached the output. Does not: position sounds in 3D, stream effects
+// from disk, or play more than one music track at a time outside a cross-fade.
 //
 // Threads: every call here is main-thread only and never blocks on the device or a file. Calls
 // become commands that a worker thread applies to SDL_mixer, so a frame never waits while the
@@ -80,9 +79,13 @@ public:
 
     /// The SDL audio driver in use ("pulseaudio", "dummy"), empty when no device opened at all.
     const std::string& driver() const { return driver_; }
+    /// Start decoding every effect on the worker. The game calls this when its scene starts, so
+    /// an App that never plays a sound (most tests, the boot scene) never decodes one; the first
+    /// PlayEffect or PlayMusic calls it too. Effects asked for before it is done play nothing.
+    void LoadSounds();
     /// True once the worker has decoded every effect (or given up on it).
     bool loaded() const { return published_; }
-    /// Block until the effects are decoded, at most `seconds` (tests and benchmarks only).
+    /// Load, and block until the effects are decoded, at most `seconds` (tests and benchmarks).
     bool WaitUntilLoaded(double seconds = 10);
 
     // ---- effects ----

@@ -80,6 +80,7 @@ MixerDevice::~MixerDevice() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    stopping_ = true;  // a load under way gives up between files
     wake_.notify_all();
     worker_.join();
     if (mixerOpen_) {
@@ -109,12 +110,27 @@ std::vector<std::string> MixerDevice::TakeProblems() {
     return std::exchange(problems_, {});
 }
 
+void MixerDevice::StartLoading() {
+    {
+        std::lock_guard lock(mutex_);
+        if (loadRequested_) return;
+        loadRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool MixerDevice::WaitForBank(double seconds) {
+    StartLoading();
     std::unique_lock lock(mutex_);
     return wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ready_ != nullptr; });
 }
 
 void MixerDevice::Run() {
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || loadRequested_; });
+        if (stop_) return;
+    }
     Load();
     {
         std::lock_guard lock(mutex_);
@@ -176,6 +192,7 @@ void MixerDevice::Load() {
     auto fx = list.find("effects");
     if (fx == list.end() || !fx->is_object()) return;
     for (auto& [name, j] : fx->items()) {
+        if (stopping_) return;
         if (!j.is_object()) continue;
         const std::string path = setup_.folder + "/" + Text(j, "file");
         auto bytes = setup_.readFile(path);

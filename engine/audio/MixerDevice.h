@@ -76,6 +76,9 @@ public:
     void Send(Command c);
     /// The bank, once the worker has finished decoding effects (nullptr before).
     std::shared_ptr<const Bank> TakeBank();
+    /// Begin decoding the sound list on the worker (once; later calls do nothing).
+    void StartLoading();
+    /// Start loading if not yet, and wait for the bank at most `seconds`.
     bool WaitForBank(double seconds);
 
     /// Post-mix gain of the PCM stream (master volume); 0 while paused stops it being consumed.
@@ -110,6 +113,8 @@ private:
     std::shared_ptr<const Bank> ready_;  // set by the worker under mutex_
     std::vector<std::string> problems_;
     bool stop_ = false;
+    bool loadRequested_ = false;
+    std::atomic<bool> stopping_{false};
     std::thread worker_;
 };
 

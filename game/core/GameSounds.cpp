@@ -11,6 +11,7 @@ eng::Audio* GameSounds::Mixer() {
 }
 
 void GameSounds::Start() {
+    if (eng::Audio* a = Mixer()) a->LoadSounds();
     Apply();
     eng::UiHub::Of(app()).onButtonClick = [](const eng::Button&) { Play(sounds::kButtonPop); };
     if (eng::Audio* a = Mixer(); a && !music.empty()) a->PlayMusic(music, musicFadeSeconds);

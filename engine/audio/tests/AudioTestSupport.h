@@ -63,8 +63,8 @@ protected:
         dir.Write("sounds/" + name + ".wav", bytes);
         list["music"][name] = {{"file", name + ".wav"}, {"volume", volume}};
     }
-    /// Start the mixer over what was added; waits until the effects are decoded.
-    Audio& Start(int voices = 8) {
+    /// Start the mixer over what was added; waits until the effects are decoded unless told not to.
+    Audio& Start(int voices = 8, bool load = true) {
         dir.Write("sounds/sounds.json", list.dump());
         AudioOptions o;
         o.voices = voices;
@@ -76,7 +76,7 @@ protected:
         };
         app->log.SetCapture(true);
         Audio& a = app->AddSystem(std::make_unique<Audio>(app.app(), o));
-        EXPECT_TRUE(a.WaitUntilLoaded());
+        if (load) EXPECT_TRUE(a.WaitUntilLoaded());
         return a;
     }
     /// Output peak over `seconds` of real time from now.

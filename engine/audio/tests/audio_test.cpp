@@ -27,6 +27,20 @@ TEST_F(AudioTest, AnEffectIsRecordedAndReachesTheOutput) {
     EXPECT_FALSE(a.IsPlaying(v)) << "a 0.4 s sound is over after 0.5 s";
 }
 
+TEST_F(AudioTest, NothingIsDecodedUntilASoundIsAskedFor) {
+    AddEffect("click", ToneWav(0.2));
+    Audio& a = Start(8, /*load=*/false);
+    SleepSeconds(0.2);
+    app.Frames(3);
+    EXPECT_FALSE(a.loaded()) << "an App that plays nothing pays nothing";
+    EXPECT_EQ(a.PlayEffect("click"), 0u) << "not decoded yet: nothing plays, and loading begins";
+    EXPECT_TRUE(app.RunUntil([&] {
+        SleepSeconds(0.01);
+        return a.loaded();
+    }));
+    EXPECT_NE(a.PlayEffect("click"), 0u);
+}
+
 TEST_F(AudioTest, TheVoiceCapStealsTheOldest) {
     for (const char* n : {"a", "b", "c", "d"}) AddEffect(n, ToneWav(2));
     Audio& a = Start(3);
