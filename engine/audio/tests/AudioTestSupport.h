@@ -76,7 +76,9 @@ protected:
         };
         app->log.SetCapture(true);
         Audio& a = app->AddSystem(std::make_unique<Audio>(app.app(), o));
-        if (load) EXPECT_TRUE(a.WaitUntilLoaded());
+        if (load) {
+            EXPECT_TRUE(a.WaitUntilLoaded());
+        }
         return a;
     }
     /// Output peak over `seconds` of real time from now.
