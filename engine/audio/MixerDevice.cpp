@@ -72,7 +72,11 @@ MixerDevice::MixerDevice(const Setup& setup, AudioCapture& capture) : setup_(set
         Mix_AllocateChannels(setup.voices + kMusicDecks);
         Mix_SetPostMix(&MixerDevice::PostMix, this);
     }
-    worker_ = std::thread([this] { Run(); });
+    worker_ = std::thread([this] {
+        Run();
+        // SDL keeps its error text per thread and frees it only for threads it started itself.
+        SDL_TLSCleanup();
+    });
 }
 
 MixerDevice::~MixerDevice() {
