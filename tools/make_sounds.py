@@ -122,6 +122,14 @@ def normalise(sig, peak):
     return [v * peak / top for v in sig]
 
 
+def soft_limit(sig, drive=2.0):
+    """Rounds off the few drum hits that stand far above the rest, so the mix can sit at an even
+    level instead of being scaled down to its loudest instant."""
+    sig = normalise(sig, 1.0)
+    k = math.tanh(drive)
+    return [math.tanh(drive * v) / k for v in sig]
+
+
 def note_hz(name):
     """'C4', 'F#3', 'Bb4' to Hz."""
     steps = {"C": -9, "D": -7, "E": -5, "F": -4, "G": -2, "A": 0, "B": 2}
@@ -369,7 +377,7 @@ EFFECTS = {
     "countdown_go": (countdown_go, 0.65, 0.0, 0.0),
     "engine_start": (engine_start, 0.7, 0.0, 0.03),
     "engine_drive": (engine_drive, 0.45, 0.0, 0.0),
-    "crash": (crash, 1.0, 0.05, 0.05),
+    "crash": (crash, 0.9, 0.05, 0.05),
     "whoosh": (whoosh, 0.7, 0.15, 0.08),
     "win_fanfare": (win_fanfare, 0.8, 0.0, 0.0),
     "loss_sting": (loss_sting, 0.75, 0.0, 0.0),
@@ -380,7 +388,7 @@ EFFECTS = {
     "gift_open": (gift_open, 0.75, 0.0, 0.0),
     "map_drive": (map_drive, 0.4, 0.0, 0.0),
 }
-EFFECT_PEAK = 0.7  # -3 dBFS before the per-sound volume: room for a few at once
+EFFECT_PEAK = 0.5  # -6 dBFS before the per-sound volume: room for the crash moment's pile-up
 
 
 # ---------------------------------------------------------------- the music loop
@@ -426,8 +434,8 @@ def bar_backing(root, chord, drums):
             add(out, pluck(note_hz(name), BEAT * 0.4, "square", 9, 1800), b * BEAT + BEAT / 2, 0.12)
     k, s, h = drums
     for b in range(4):
-        add(out, k if b % 2 == 0 else s, b * BEAT, 0.8 if b % 2 == 0 else 0.45)
-    add(out, k, 3.5 * BEAT, 0.45)
+        add(out, k if b % 2 == 0 else s, b * BEAT, 0.55 if b % 2 == 0 else 0.35)
+    add(out, k, 3.5 * BEAT, 0.3)
     for e in range(8):
         add(out, h, e * BEAT / 2, 0.2 if e % 2 else 0.12)
     return out
@@ -468,7 +476,7 @@ def music_loop(rng):
         if not phrase:
             continue
         for at, length, f in phrase:
-            add(out, pluck(f, length + 0.15, "triangle", 4, 3500), s * 4 * BAR + at, 0.32, wrap=True)
+            add(out, pluck(f, length + 0.15, "triangle", 4, 3500), s * 4 * BAR + at, 0.4, wrap=True)
             if s >= 6:  # the last section doubles the tune a sixth below, a little thinner
                 add(out, pluck(f * 0.6, length + 0.1, "sine", 4, 2000), s * 4 * BAR + at, 0.12, wrap=True)
     return out
@@ -539,7 +547,7 @@ def main(argv):
         listed["effects"][name] = {"file": name + ".ogg", "volume": volume, "volumeJitter": vj,
                                    "pitchJitter": pj, "seconds": round(len(sig) / RATE, 3)}
     for name, (maker, volume) in MUSIC.items():
-        sig = normalise(maker(random.Random(name)), MUSIC_PEAK)
+        sig = normalise(soft_limit(maker(random.Random(name))), MUSIC_PEAK)
         encode(sig, os.path.join(out_dir, name + ".ogg"), wav_dir)
         listed["music"][name] = {"file": name + ".ogg", "volume": volume, "seconds": round(len(sig) / RATE, 3)}
     fd, tmp = tempfile.mkstemp(dir=out_dir, suffix=".json.tmp")
