@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The dev server runs beside the game (dashboard on http://127.0.0.1:8765/) and stops with it.
 run: build
-	@$(BUILD)/strapgo $(ARGS)
+	@bash scripts/run-with-devserver.sh $(BUILD) $(ARGS)
 
 # Windowed tests need a display: without one, the whole run goes under a virtual X server.
 test: build

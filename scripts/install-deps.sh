@@ -12,8 +12,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
-  # dev server and test peers
-  libcpp-httplib-dev libsqlite3-dev
+  # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the
+  # load test's client
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed runs without a display, software GL
@@ -23,6 +24,14 @@ PACKAGES=(
   # fonts (the shipped subset is cut from this) and the tools that build content
   fonts-noto-cjk fonttools ffmpeg
 )
+
+# Optional groups: --screenshots adds headless Chromium (tools/screenshot_dashboard.sh).
+for arg in "$@"; do
+  case "$arg" in
+    --screenshots) PACKAGES+=(chromium) ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,8 @@
 #include "game/ui/Registration.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/CursorCanvas.h"
+#include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
@@ -22,4 +24,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<EndGamePanel>("EndGamePanel");
     r.Add<SettingsPanel>("SettingsPanel");
     r.Add<SettingsSwitch>("SettingsSwitch");
+    r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");
+    r.Add<Tavo::UI::CustomActionButton>("CustomActionButton");
+    r.Add<CursorCanvas>("CursorCanvas");
+    r.Add<CursorOverlaySwitch>("CursorOverlaySwitch");
 }

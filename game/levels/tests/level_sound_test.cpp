@@ -102,9 +102,11 @@ void PlayLevel(Outcome& o, int level, bot::BotPlan plan, bool soundOn = true) {
     for (const eng::AudioEvent& e : audio->capture().events()) o.capture.Record(e);
 }
 
+constexpr int kFirstCar = 4, kSecondTruck = 2;
+
 TEST(LevelSounds, AWonLevelDrivesCountsDownAndPlaysTheFanfare) {
     Outcome o;
-    PlayLevel(o, 1, bot::BotPlan::Solve);
+    PlayLevel(o, kFirstCar, bot::BotPlan::Solve);
     ASSERT_TRUE(o.finished);
     ASSERT_TRUE(o.won);
     const eng::AudioCapture& c = o.capture;
@@ -123,7 +125,7 @@ TEST(LevelSounds, AWonLevelDrivesCountsDownAndPlaysTheFanfare) {
 
 TEST(LevelSounds, ALostLevelCrashesAndPlaysTheLossSting) {
     Outcome o;
-    PlayLevel(o, 1, bot::BotPlan::FastenNothing);
+    PlayLevel(o, kFirstCar, bot::BotPlan::FastenNothing);
     ASSERT_TRUE(o.finished);
     ASSERT_FALSE(o.won);
     EXPECT_EQ(o.capture.Effects("crash"), 1);
@@ -132,9 +134,28 @@ TEST(LevelSounds, ALostLevelCrashesAndPlaysTheLossSting) {
     EXPECT_EQ(o.capture.Effects("win_fanfare"), 0);
 }
 
+// The truck counts down from five, and its loss is cargo hitting the road.
+TEST(LevelSounds, TheTruckDrivesCountsFiveAndALostOneCrashes) {
+    Outcome won, lost;
+    PlayLevel(won, kSecondTruck, bot::BotPlan::Solve);
+    ASSERT_TRUE(won.finished);
+    ASSERT_TRUE(won.won);
+    EXPECT_EQ(won.capture.Effects("engine_start"), 1);
+    EXPECT_EQ(won.capture.Count(eng::AudioEvent::Kind::Stop, "engine_drive"), 1);
+    EXPECT_EQ(won.capture.Effects("countdown_beep"), 4);
+    EXPECT_EQ(won.capture.Effects("countdown_go"), 1);
+    EXPECT_EQ(won.capture.Effects("win_fanfare"), 1);
+    EXPECT_EQ(won.capture.Effects("crash"), 0);
+    PlayLevel(lost, kSecondTruck, bot::BotPlan::FastenNothing);
+    ASSERT_TRUE(lost.finished);
+    ASSERT_FALSE(lost.won);
+    EXPECT_EQ(lost.capture.Effects("crash"), 1);
+    EXPECT_EQ(lost.capture.Effects("loss_sting"), 1);
+}
+
 TEST(LevelSounds, WithTheSoundOffALevelIsSilentButTheMusicPlays) {
     Outcome o;
-    PlayLevel(o, 1, bot::BotPlan::Solve, /*soundOn=*/false);
+    PlayLevel(o, kFirstCar, bot::BotPlan::Solve, /*soundOn=*/false);
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.capture.Effects(), 0);
     EXPECT_EQ(o.capture.Count(eng::AudioEvent::Kind::Music), 1);
