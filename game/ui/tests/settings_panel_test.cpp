@@ -60,7 +60,8 @@ struct World {
         const std::string what = target.front() == '[' ? target : "\"Canvas/" + target + "\"";
         ASSERT_TRUE(input->LoadScript(R"({"steps":[{"tap":)" + what + "}]}"));
         ASSERT_TRUE(t.RunUntil([&] { return !input->scriptRunning(); }, 3));
-        t.Frames(2);
+        // A pressed button pops and takes no press until the pop is over, as a player sees.
+        t.RunSeconds(0.3);
     }
     GameState State() { return GameManager::Instance()->gameState; }
 };
