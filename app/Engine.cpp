@@ -80,6 +80,7 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         if (driver != "auto" && driver != "dummy")
             app.log.Warning("settings: audio.driver must be auto or dummy; using auto");
         ao.dummyDriver = e.window == nullptr || driver == "dummy";
+        ao.decodeMusic = !ao.dummyDriver;
         ao.seed = app.options().seed;
         e.audio = &app.AddSystem(std::make_unique<eng::Audio>(app, ao));
     }

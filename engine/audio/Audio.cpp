@@ -191,7 +191,7 @@ void Audio::PlayMusic(std::string_view name, float fadeSeconds) {
     out.op = audio_detail::Command::Op::MusicStop;
     out.channel = decks + musicDeck_;
     out.ms = ms;
-    device_->Send(out);
+    if (options_.decodeMusic) device_->Send(out);
     musicDeck_ = 1 - musicDeck_;
     musicTrackVolume_ = it->second.volume;
     audio_detail::Command in;
@@ -200,7 +200,8 @@ void Audio::PlayMusic(std::string_view name, float fadeSeconds) {
     in.name = music_;
     in.ms = ms;
     in.volume = ChannelVolume(musicMuted_ ? 0 : musicTrackVolume_ * musicVol_ * master_);
-    device_->Send(std::move(in));
+    // Unheard music is kept as state only: the decks stay silent and the track is never decoded.
+    if (options_.decodeMusic) device_->Send(in);
     capture_.Record(
         {AudioEvent::Kind::Music, Now(), music_, in.channel, musicTrackVolume_ * musicVol_ * master_, 1, {}});
 }

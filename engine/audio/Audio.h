@@ -56,6 +56,10 @@ struct AudioOptions {
     int frequency = 44100;   ///< device rate, Hz
     int bufferFrames = 512;  ///< device buffer; smaller is snappier and costs more wake-ups
     uint64_t seed = 12345;   ///< the variation's own generator (never the game's)
+    /// False where nobody can listen (headless runs on the dummy driver): the music is followed
+    /// as state (capture, mutes, cross-fade decks) but never decoded, which is most of the
+    /// mixer's start-up work. Effects are decoded either way.
+    bool decodeMusic = true;
 };
 
 /// Per-play choices; the sound's tuning in sounds.json multiplies in.

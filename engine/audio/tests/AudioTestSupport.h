@@ -64,10 +64,11 @@ protected:
         list["music"][name] = {{"file", name + ".wav"}, {"volume", volume}};
     }
     /// Start the mixer over what was added; waits until the effects are decoded unless told not to.
-    Audio& Start(int voices = 8, bool load = true) {
+    Audio& Start(int voices = 8, bool load = true, bool decodeMusic = true) {
         dir.Write("sounds/sounds.json", list.dump());
         AudioOptions o;
         o.voices = voices;
+        o.decodeMusic = decodeMusic;
         const std::string root = dir.str();
         o.readFile = [root](const std::string& relative) -> std::optional<std::string> {
             std::ifstream in(root + "/" + relative, std::ios::binary);

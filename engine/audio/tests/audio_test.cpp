@@ -168,6 +168,18 @@ TEST_F(AudioTest, MusicCrossFadesAndTheSameTrackAgainChangesNothing) {
     EXPECT_LT(PeakOver(a, 0.15), 0.01f);
 }
 
+TEST_F(AudioTest, UndecodedMusicIsFollowedButNeverHeard) {
+    AddMusic("loop", ToneWav(1.0));
+    AddEffect("click", ToneWav(0.3));
+    Audio& a = Start(8, true, /*decodeMusic=*/false);
+    a.PlayMusic("loop", 0);
+    EXPECT_EQ(a.music(), "loop");
+    EXPECT_EQ(a.capture().Count(Kind::Music, "loop"), 1);
+    EXPECT_LT(PeakOver(a, 0.2), 0.01f);
+    a.PlayEffect("click");
+    EXPECT_GT(PeakOver(a, 0.1), 0.2f) << "effects are still heard";
+}
+
 TEST_F(AudioTest, MutedMusicKeepsGoingSilently) {
     AddMusic("loop", ToneWav(1.0));
     Audio& a = Start();
