@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "game/core/GameManager.h"
@@ -13,6 +14,7 @@ namespace {
 struct SettingsWindow : app::test::WindowedGame {
     void SetUp() override {
         if (!Open({}, /*offline=*/true)) return;
+        app::test::SwitchLevelMapOff(t->app());  // straight into a level
         ASSERT_TRUE((*t)->LoadSceneNow(1));
         ASSERT_TRUE(
             t->RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 10));
