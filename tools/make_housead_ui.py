@@ -44,7 +44,7 @@ skip = node("SkipButton", at((0, 1), (190, -110), (280, 110)), [GROUP, {"type": 
          [node("Label", FILL, [text("Skip  >", 50, "#FFFFFF")])])])
 
 store = node("StoreButton", at((0.5, 0), (0, 230), (820, 180)),
-             [GROUP, {"type": "StoreButton", "pivot": {"ref": "Content/StoreButton/Pivot"},
+             [GROUP, {"type": "Ads.StoreButton", "pivot": {"ref": "Content/StoreButton/Pivot"},
                       "iconImage": {"ref": "Content/StoreButton/Pivot/Icon", "component": "Image"}}], [
     node("Pivot", FILL, [img("#FFFFFFF2", ROUNDED, True), shadow(0.35, -10), {"type": "Button"}], [
         node("Icon", at((0, 0.5), (95, 0), (130, 130)), [img("#FFFFFF", raycast=False)]),

@@ -3,7 +3,8 @@
 # 20 s with wrk; prints events per second and checks that the rows stored equal the 200 answers.
 #   usage: bench/load/devserver_load.sh [sqlite|postgresql] [SECONDS]
 # The PostgreSQL run needs a server: it starts a throwaway one through scripts/with-postgres.sh.
-# Pin it to two cores like the smallest machine with CORES="0,1" (taskset) to compare with the goal.
+# Pin it to two cores like the smallest machine with CORES="0,1" (taskset) to compare with the goal;
+# WRK_CORES="2,3" puts wrk on cores of its own (default: the server's, CORES).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 backend="${1:-sqlite}"
@@ -17,6 +18,8 @@ fi
 work="$(mktemp -d /tmp/strapgo-load.XXXXXX)"
 pin=()
 [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+wrkpin=("${pin[@]}")
+[ -n "${WRK_CORES:-}" ] && wrkpin=(taskset -c "$WRK_CORES")
 store="$work/events.sqlite"
 [ "$backend" = postgresql ] && store="$STRAPGO_TEST_POSTGRES"
 "${pin[@]}" "$build/strapgo-devserver" --port 0 --print-port --store "$store" >"$work/port" 2>"$work/server.log" &
@@ -28,7 +31,7 @@ url="http://127.0.0.1:$port"
 http() { python3 -c 'import sys, urllib.request as u; print(u.urlopen(sys.argv[1], data=sys.argv[2].encode() if len(sys.argv) > 2 else None).read().decode())' "$@"; }
 http "$url/control/reset" "" >/dev/null
 
-"${pin[@]}" wrk -t 2 -c 64 -d "${seconds}s" --latency -s bench/load/post_events.lua "$url/prod" | tee "$work/wrk.txt"
+"${wrkpin[@]}" wrk -t 2 -c 64 -d "${seconds}s" --latency -s bench/load/post_events.lua "$url/prod" | tee "$work/wrk.txt"
 stored="$(http "$url/api/stats" | python3 -c 'import json,sys; print(json.load(sys.stdin)["events"])')"
 ok="$(awk '/^answers_200/ {print $2}' "$work/wrk.txt")"
 sent="$(awk '/^requests_sent/ {print $2}' "$work/wrk.txt")"

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "devserver/Stats.h"
@@ -24,6 +26,11 @@ const std::string kRevenue =
     R"({"AppVersion":"1.0.0","BundleId":"com.tavogames.strapandgo","EventTime":"2026-12-24 04:05:06",)"
     R"("NetworkName":"LocalNet","Placement":"interstitial","Revenue":"0.0012","TrackerUserIDFA":"abc",)"
     R"("TrackerUserIDFV":"AndroidNoIDFV","TrackerUserPlatform":"Android","Location":"FR"})";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string Named(const std::string& name) {
     std::string s = kEvent;
@@ -139,9 +146,20 @@ TEST_F(ServerTest, GetAdRotatesTheCampaignsAndNamesTheGameInTheAskedLanguage) {
             << "the game reads any \"error\" as a failed reply";
     }
     EXPECT_EQ(campaigns.size(), 4u);
-    // A language the campaign has no name for falls back to English.
-    json ad = json::parse(GetAd("Klingon")->body);
-    EXPECT_FALSE(ad["gameName"].get<std::string>().empty());
+    // A language the campaign has no name for gets the English one: "Unknown" is what a device with
+    // the "C" or "POSIX" locale sends. Every campaign in turn, the one with a Chinese name too.
+    std::vector<std::string> warnings;
+    auto catalogue = devsrv::ParseCampaigns(ReadAll(STRAPGO_DEVSERVER_DIR "/campaigns.json"), warnings);
+    ASSERT_TRUE(catalogue);
+    for (const char* language : {"Unknown", "Klingon", ""})
+        for (size_t i = 0; i < catalogue->size(); ++i) {
+            json ad = json::parse(GetAd(language)->body);
+            auto c = std::find_if(catalogue->begin(), catalogue->end(), [&](const devsrv::Campaign& k) {
+                return k.campaignName == ad["campaignName"];
+            });
+            ASSERT_NE(c, catalogue->end());
+            EXPECT_EQ(ad["gameName"], c->gameName.at("English")) << language << " " << c->campaignName;
+        }
 }
 
 TEST_F(ServerTest, AdModesShowEachOfTheGamesFailurePaths) {

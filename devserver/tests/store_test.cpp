@@ -1,6 +1,9 @@
 // The same cases against both backends: SQLite always, PostgreSQL when a server is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -134,6 +137,59 @@ TEST_P(StoreTest, ConcurrentWritersLoseNothingAndShareCommits) {
     EXPECT_EQ(Count("events"), kThreads * kEach);
     EXPECT_EQ(writer.rows(), static_cast<uint64_t>(kThreads * kEach));
     EXPECT_LT(writer.batches(), static_cast<uint64_t>(kThreads * kEach));  // grouped, not one commit each
+}
+
+// A store that refuses every batch holding a row named "bad", so each writer can tell whether
+// its own answer matches what was stored.
+class PickyStore : public devsrv::Store {
+public:
+    bool WriteBatch(const std::vector<Record>& records) override {
+        std::lock_guard lock(mutex);
+        for (const Record& r : records)
+            if (r.text[4] == "bad") return false;
+        for (const Record& r : records) stored.push_back(r.text[4]);
+        return true;
+    }
+    std::optional<devsrv::Rows> Query(const std::string&, const std::vector<std::string>&) override {
+        return std::nullopt;
+    }
+    bool Clear() override { return true; }
+    std::string Describe() const override { return "picky"; }
+
+    std::mutex mutex;
+    std::vector<std::string> stored;
+};
+
+TEST(BatchWriter, EveryAnswerSaysWhetherThatRowWasStored) {
+    PickyStore store;
+    constexpr int kThreads = 12, kEach = 200;
+    std::atomic<int> yes{0}, no{0};
+    {
+        devsrv::BatchWriter writer(store, 16);  // small batches: many commits, some refused
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    bool bad = t == 0 && i % 25 == 0;
+                    std::string name =
+                        bad ? std::string("bad") : std::string("t").append(std::to_string(t * kEach + i));
+                    bool ok = writer.Write(Event(name));
+                    if (bad) {
+                        EXPECT_FALSE(ok);
+                        continue;
+                    }
+                    std::lock_guard lock(store.mutex);
+                    bool there =
+                        std::find(store.stored.begin(), store.stored.end(), name) != store.stored.end();
+                    EXPECT_EQ(ok, there) << name;
+                    ++(ok ? yes : no);
+                }
+            });
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(writer.rows(), store.stored.size());
+    }
+    EXPECT_EQ(yes.load(), static_cast<int>(store.stored.size()));
+    EXPECT_EQ(yes.load() + no.load(), kThreads * kEach - kEach / 25);
 }
 
 TEST(PostgresStore, AConnectionTheServerDropsIsOpenedAgain) {

@@ -179,6 +179,10 @@ void WatchAndGetPanel::OnNoThanksButtonPressed() {
     DataManager* dm = DataManager::Instance();
     if (EndGamePanel::RewardsRemain() && mm) mm->OpenPanel<InstantOfferPanel>();
     TavoSdk::RemoteManager* rm = Remote();
-    if (rm && rm->remote_overworld_on_off && mm && mm->OpenPanel<OverworldPanel>()) return;
+    if (rm && rm->remote_overworld_on_off && mm && mm->OpenPanel<OverworldPanel>()) {
+        // The box is done with; left open it would sit over the map, its buttons live.
+        Close();
+        return;
+    }
     if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(dm ? dm->GetLevel() : 1);
 }

@@ -10,7 +10,8 @@ void RegisterHouseAdsComponents(eng::ComponentRegistry& registry) {
     registry.Add<TavoSdk::TavoAdsCore>("TavoAdsCore");
     registry.Add<TavoSdk::Ads::AdCore>("AdCore");
     registry.Add<TavoSdk::Ads::Video>("Video");
-    registry.Add<TavoSdk::Ads::StoreButton>("StoreButton");
+    // The game has a StoreButton of its own (the belt store); type names are one flat list.
+    registry.Add<TavoSdk::Ads::StoreButton>("Ads.StoreButton");
     registry.Add<TavoSdk::Ads::SkipButton>("SkipButton");
     registry.Add<TavoSdk::Ads::CloseButton>("CloseButton");
     registry.Add<TavoSdk::Ads::Timer>("Timer");

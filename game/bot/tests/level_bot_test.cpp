@@ -37,7 +37,8 @@ TEST(LevelBotAutoplay, PlaysLevelsInARowFromTheBootScene) {
         },
         120))
         << "the bot gave " << b.results().size() << " results";
-    EXPECT_EQ(mapOpenings, 4) << "at start and after each of the first three wins";
+    // A level's result is given once the next level shows, so the map opens after the fourth win too.
+    EXPECT_EQ(mapOpenings, 5) << "at start and after each of the four wins";
     for (int i = 0; i < 4; ++i) {
         char file[32];
         std::snprintf(file, sizeof file, "levels/level_%02d.json", i + 1);

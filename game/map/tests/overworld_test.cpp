@@ -344,7 +344,13 @@ TEST_F(MapTest, TheMapCoversThePanelsItOpensOver) {
     tap("Canvas/OverworldPanel/PlayButton");
     ASSERT_TRUE(gm->currentLevel);
     gm->Win();
-    t.RunSeconds(0.5);
+    // Next shows once the win panel (and its gift box) have had their moment.
+    ASSERT_TRUE(t.RunUntil(
+        [&] {
+            eng::SceneObject* next = t->Find("Canvas/EndGamePanel/NextButton");
+            return next && next->activeInHierarchy();
+        },
+        10));
     tap("Canvas/EndGamePanel/NextButton");
     ASSERT_TRUE(panel->object().activeSelf());
     MenuManager* menu = MenuManager::Instance();

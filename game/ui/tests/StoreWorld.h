@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testkit/MapSwitch.h"
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
@@ -41,6 +42,7 @@ struct StoreWorld {
         pd["reels"] = reels;
         a.s.data.Write("playerData.json", pd.dump());
         input = a.app().GetSystem<eng::Input>();
+        app::test::SwitchLevelMapOff(a.app());  // straight into the level; map tests switch it on
         a.BootWithNetwork(svc::ConsentDialogState::DoesNotApply);
         bool inGame = a.t().RunUntil(
             [] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 30);
