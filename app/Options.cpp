@@ -32,7 +32,7 @@ const char* UsageText() {
            "  --autoplay            a bot plays level after level\n"
            "  --levels N            with --autoplay: stop after N levels\n"
            "  --bot-collect         with --autoplay: collect every gift by watching the rewarded ad\n"
-           "  --seed N              random seed\n";
+           "  --seed N              random seed (default: from the clock)\n";
 }
 
 double FrameDelta(const Options& o, bool windowed, double realSinceLast, long frame) {
@@ -55,6 +55,15 @@ bool PrepareDataDir(const Options& o, std::string& error) {
     if (why.empty()) return true;
     error = "--data-dir " + o.dataDir + " cannot be created or written: " + why;
     return false;
+}
+
+unsigned long long RunSeed(const Options& o, unsigned long long clockNanos) {
+    if (o.seed) return *o.seed;
+    // splitmix64: neighbouring clock readings give unrelated seeds.
+    unsigned long long z = clockNanos + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {

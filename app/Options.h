@@ -29,7 +29,8 @@ struct Options {
     /// With --autoplay: collect every gift box and instant offer by watching the rewarded ad.
     bool botCollect = false;
     int levels = 0;
-    unsigned long long seed = 12345;
+    /// --seed: the random seed; without it each run seeds from the clock (RunSeed).
+    std::optional<unsigned long long> seed;
     bool help = false;
 };
 
@@ -44,6 +45,10 @@ double FrameDelta(const Options& o, bool windowed, double realSinceLast, long fr
 inline bool FixedFrameTime(const Options& o, bool windowed) {
     return !windowed || o.dt.has_value();
 }
+
+/// The seed a run uses: --seed when given, so a run can be repeated; otherwise one mixed from
+/// `clockNanos` (the wall clock at start), so installs do not all draw the same levels.
+unsigned long long RunSeed(const Options& o, unsigned long long clockNanos);
 
 /// Whether the main loop waits for the real clock after this frame. A windowed run and a headless
 /// run without --fast always do; with --fast a headless run does only while a network request is

@@ -27,7 +27,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
 int Run(const app::Options& o) {
     eng::AppOptions ao;
     ao.contentDir = o.contentDir;
-    ao.seed = o.seed;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    ao.seed = app::RunSeed(o, static_cast<unsigned long long>(
+                                  std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     ao.headless = o.headless;
     eng::App game(ao);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
@@ -40,6 +42,8 @@ int Run(const app::Options& o) {
     po.offline = o.offline;
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
+    // Said so a run seeded from the clock can be repeated with --seed.
+    game.log.Message("strapgo: random seed " + std::to_string(ao.seed));
     app::EngineSetup setup;
     setup.window = !o.headless;
     app::Engine engine = app::InstallEngine(game, setup);

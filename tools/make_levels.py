@@ -108,8 +108,9 @@ def plate_pivot(center, end_held):
 
 def mr(mesh, color, **kw):
     c = {"type": "MeshRenderer", "mesh": mesh, "material": {"color": color}}
-    if "lit" in kw:
-        c["material"]["lit"] = kw.pop("lit")
+    for key in ("lit", "castShadows"):
+        if key in kw:
+            c["material"][key] = kw.pop(key)
     c.update(kw)
     return c
 
@@ -142,17 +143,25 @@ def box_part(name, pos, size, color, collider=True, mesh="Box", **kw):
 
 # ---------------------------------------------------------------- templates
 
-def car_body():
-    body = "#E8463C"
-    trim = "#C9CED6"
-    inner = "#C9CDD6"
+# Car bodies share one frame (floor, sides, hood, dashboard, trunk: the colliders the crash and the
+# detectors are tuned to); a body adds only its own colours and shapes that nothing collides with.
+BODIES = {
+    "hatchback": {"body": "#E8463C", "stripe": "#FFFFFF", "trim": "#C9CED6", "inner": "#C9CDD6"},
+    "van": {"body": "#2F80ED", "stripe": "#F2F6FF", "trim": "#DCE3EE", "inner": "#D5DAE3"},
+    "bus": {"body": "#FFC928", "stripe": "#2B2E36", "trim": "#3A3F4A", "inner": "#E2DCCB"},
+}
+
+
+def car_body(kind="hatchback"):
+    look = BODIES[kind]
+    body, trim, inner = look["body"], look["trim"], look["inner"]
     wheel = "#1E2026"
     kids = [
         box_part("Floor", (0, 0.35, 0.05), (2.1, 0.2, 4.0), inner),
         box_part("SideL", (-1.1, 0.62, 0.15), (0.16, 0.64, 4.9), body, mesh="RoundedBox", radius=0.06),
         box_part("SideR", (1.1, 0.62, 0.15), (0.16, 0.64, 4.9), body, mesh="RoundedBox", radius=0.06),
         box_part("Hood", (0, 0.63, 2.0), (2.36, 0.46, 1.3), body, mesh="RoundedBox", radius=0.1),
-        box_part("HoodStripe", (0, 0.865, 2.0), (0.34, 0.02, 1.26), "#FFFFFF", collider=False),
+        box_part("HoodStripe", (0, 0.865, 2.0), (0.34, 0.02, 1.26), look["stripe"], collider=False),
         box_part("Dashboard", (0, 0.95, 1.25), (2.06, 0.3, 0.3), "#2A2D35", mesh="RoundedBox", radius=0.06),
         box_part("Trunk", (0, 0.63, -2.0), (2.36, 0.46, 0.9), body, mesh="RoundedBox", radius=0.1),
         box_part("BumperF", (0, 0.36, 2.72), (2.4, 0.2, 0.16), trim, collider=False, mesh="RoundedBox", radius=0.05),
@@ -167,6 +176,7 @@ def car_body():
         node("TailL", (-0.8, 0.7, -2.46), comps=[mr("Sphere", "#FF3030", lit=False, radius=0.08)]),
         node("TailR", (0.8, 0.7, -2.46), comps=[mr("Sphere", "#FF3030", lit=False, radius=0.08)]),
     ]
+    kids += body_extras(kind, look)
     for i, (x, z) in enumerate([(-1.12, 1.7), (1.12, 1.7), (-1.12, -1.5), (1.12, -1.5)]):
         kids.append(node("Wheel%d" % i, (x, 0.38, z), (0, 0, 90),
                          comps=[mr("Cylinder", wheel, radius=0.38, height=0.3, segments=20)],
@@ -181,6 +191,40 @@ def car_body():
         ],
         "children": kids,
     }
+
+
+def body_extras(kind, look):
+    """What tells the bodies apart at a glance; none of it collides."""
+    body, trim = look["body"], look["trim"]
+    if kind == "hatchback":
+        # A short roof over the back seats and a spoiler.
+        return [box_part("RoofBarL", (-1.02, 1.3, -0.9), (0.06, 0.06, 1.4), trim, collider=False),
+                box_part("RoofBarR", (1.02, 1.3, -0.9), (0.06, 0.06, 1.4), trim, collider=False),
+                box_part("Spoiler", (0, 0.98, -2.35), (2.0, 0.06, 0.22), "#2A2D35", collider=False)]
+    if kind == "van":
+        # Tall sides with a door line, roof rails and a third row of seats over the back.
+        out = [box_part("RailL", (-1.12, 1.0, 0.15), (0.12, 0.12, 4.9), trim, collider=False,
+                        mesh="RoundedBox", radius=0.04),
+               box_part("RailR", (1.12, 1.0, 0.15), (0.12, 0.12, 4.9), trim, collider=False,
+                        mesh="RoundedBox", radius=0.04),
+               box_part("DoorLineL", (-1.185, 0.62, 0.0), (0.01, 0.5, 0.03), "#1B4F9A", collider=False),
+               box_part("DoorLineR", (1.185, 0.62, 0.0), (0.01, 0.5, 0.03), "#1B4F9A", collider=False)]
+        for i, x in enumerate((-0.62, 0.0, 0.62)):
+            out.append(box_part("Row3Seat%d" % i, (x, 0.93, -2.05), (0.52, 0.12, 0.5), "#F2E3C6", collider=False,
+                                mesh="RoundedBox", radius=0.04))
+            out.append(box_part("Row3Back%d" % i, (x, 1.12, -2.32), (0.52, 0.34, 0.1), "#F2E3C6", collider=False,
+                                mesh="RoundedBox", radius=0.04))
+        return out
+    # The small bus: window posts down both sides, a long nose and a back bench.
+    out = [box_part("Nose", (0, 0.9, 2.35), (2.3, 0.12, 0.6), "#2B2E36", collider=False),
+           box_part("BeltLineL", (-1.19, 0.78, 0.15), (0.01, 0.1, 4.8), "#2B2E36", collider=False),
+           box_part("BeltLineR", (1.19, 0.78, 0.15), (0.01, 0.1, 4.8), "#2B2E36", collider=False),
+           box_part("BackBench", (0, 0.93, -2.05), (1.9, 0.12, 0.5), "#C85A3C", collider=False,
+                    mesh="RoundedBox", radius=0.04)]
+    for i, z in enumerate((-2.2, -1.3, -0.4, 0.5)):
+        for side, x in (("L", -1.1), ("R", 1.1)):
+            out.append(box_part("Post%s%d" % (side, i), (x, 1.15, z), (0.08, 0.5, 0.08), body, collider=False))
+    return out
 
 
 def seat():
@@ -252,14 +296,19 @@ def passenger():
 
 
 def buckle():
+    """The clue colour is the button's; levels paint it to match the belt it belongs to. The ring
+    under the buckle shows its state (BuckleLook): free, reserved under the finger, taken."""
     return {"name": "Buckle", "tag": "Buckle", "layer": "Buckle",
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.22, 0.22, 0.22]},
-                           {"type": "Buckle"}],
+                           {"type": "Buckle"},
+                           {"type": "BuckleLook", "ring": {"ref": "Glow", "component": "MeshRenderer"}}],
             "children": [
-                node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.16, 0.08, 0.2], radius=0.03)]),
-                node("Button", (0, 0.045, 0.03), comps=[mr("RoundedBox", "#E8343B", size=[0.1, 0.02, 0.08],
+                node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.18, 0.08, 0.22], radius=0.03)]),
+                node("Button", (0, 0.045, 0.03), comps=[mr("RoundedBox", "#E8343B", size=[0.12, 0.024, 0.1],
                                                           radius=0.01)]),
-                node("Glow", (0, -0.03, 0), comps=[mr("Ring", "#FFE23B", lit=False, radius=0.2, innerRadius=0.15)]),
+                node("Slot", (0, 0.042, -0.07), comps=[mr("Box", "#0E0F12", size=[0.12, 0.01, 0.03])]),
+                node("Glow", (0, -0.03, 0), comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False,
+                                                       radius=0.21, innerRadius=0.145, segments=32)]),
             ]}
 
 
@@ -282,6 +331,14 @@ def belt():
                  children=[node("Reel", (0, 0.14, 0), comps=[{"type": "SpriteRenderer", "billboard": True,
                                                              "size": [0.26, 0.26]}])]),
             node("Ropes", children=rope_nodes),
+            # The lap part, shown while the belt is fastened (BeltEndLook): the camera sees it
+            # across the thighs. Levels place its anchor at the rider's outer hip.
+            node("LapAnchor", (-0.32, 0.78, 0.12)),
+            node("Lap", active=False, comps=[{
+                "type": "BeltStrap", "anchor": {"ref": "LapAnchor"}, "tip": {"ref": "End"}, "segments": 10,
+                "mesh": ROPES[0]["mesh"], "width": ROPES[0]["width"], "thickness": ROPES[0]["thickness"],
+                "lanes": ROPES[0]["lanes"], "colors": ROPES[0]["colors"], "lit": ROPES[0]["lit"],
+                "twist": ROPES[0]["twist"], "bow": [0, 0.08, 0.04]}]),
             # The plate sits at the end of the lever; levels turn it back so that, aimed from the
             # intended buckle, it faces straight down the car (a slanted plate lets a rider thrown
             # into it slide off sideways).
@@ -294,9 +351,16 @@ def belt():
             node("End", (-0.36, 0.85, 0.05), layer="Belt",
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "Belt_Car", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
-                        mr("RoundedBox", "#E3E7EE", size=[0.14, 0.05, 0.22], radius=0.02)],
-                 children=[node("Tab", (0, 0.03, -0.08), comps=[mr("RoundedBox", "#E8343B", size=[0.15, 0.03, 0.08],
-                                                                  radius=0.012)]),
+                        # the metal tongue: big enough to see and grab on a phone
+                        mr("RoundedBox", "#E3E7EE", size=[0.2, 0.06, 0.3], radius=0.025),
+                        {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"},
+                         "lap": {"ref": "Lap", "component": "BeltStrap"}}],
+                 children=[node("Tab", (0, 0.035, -0.11), comps=[mr("RoundedBox", "#E8343B", size=[0.21, 0.035, 0.1],
+                                                                   radius=0.014)]),
+                           node("Hole", (0, 0.032, 0.07), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.01, 0.06],
+                                                                   radius=0.01)]),
+                           node("Halo", (0, -0.02, 0), comps=[mr("Ring", "#FFFFFF", lit=False, castShadows=False,
+                                                                 radius=0.26, innerRadius=0.2, segments=32)]),
                            node("Grip", euler=(CAM_PITCH, 0, 0), layer="Belt",
                                 comps=[{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 2.0],
                                         "center": [0, 0, 0.75]}])]),
@@ -347,21 +411,50 @@ def cargo(kind):
             "children": kids}, h
 
 
-def scenery():
+# The level camera sees about 2.3 m either side of the car, so what sets a scenery apart has to
+# lie close to the road: its width, its verges and what passes on them.
+SCENERIES = {
+    "country": {"ground": "#7CC26B", "road": "#5B5F68", "edge": "#F2F2F2", "dash": "#FFD23F", "width": 3.8},
+    "city": {"ground": "#B9BEC8", "road": "#3E424B", "edge": "#FFFFFF", "dash": "#FFFFFF", "width": 4.2},
+    "coast": {"ground": "#F1D9A0", "road": "#6A6F7A", "edge": "#FFFFFF", "dash": "#FFD23F", "width": 3.6},
+}
+
+
+def mover(velocity, run, offset):
+    return {"type": "RoadsideMover", "velocity": v(*velocity), "range": run, "startOffset": offset}
+
+
+def scenery(kind="country"):
+    """The planes lie a few centimetres above the game scene's own car road, which stays on under
+    every car level, so the level's road and verges are the ones seen."""
+    look = SCENERIES[kind]
     kids = [
         node("Ground", (0, -0.5, 20), comps=[{"type": "BoxCollider", "size": [200, 1, 200]}]),
-        node("Grass", (0, 0, 20), comps=[mr("Plane", "#7CC26B", size=[120, 120, 1])]),
-        node("Road", (0, 0.01, 20), comps=[mr("Plane", "#4A4E57", size=[7, 120, 1])]),
-        node("EdgeL", (-3.3, 0.02, 20), comps=[mr("Plane", "#F2F2F2", size=[0.15, 120, 1])]),
-        node("EdgeR", (3.3, 0.02, 20), comps=[mr("Plane", "#F2F2F2", size=[0.15, 120, 1])]),
+        node("Grass", (0, 0.03, 20), comps=[mr("Plane", look["ground"], size=[120, 120, 1])]),
+        node("Road", (0, 0.04, 20), comps=[mr("Plane", look["road"], size=[look["width"], 120, 1])]),
+        node("EdgeL", (-look["width"] / 2 + 0.15, 0.05, 20), comps=[mr("Plane", look["edge"], size=[0.12, 120, 1])]),
+        node("EdgeR", (look["width"] / 2 - 0.15, 0.05, 20), comps=[mr("Plane", look["edge"], size=[0.12, 120, 1])]),
     ]
     for i in range(-3, 16):
-        kids.append(node("Dash%d" % i, (0, 0.02, i * 4.0), comps=[mr("Plane", "#FFD23F", size=[0.18, 1.8, 1])]))
-    # The barrier the car stops at, and a little roadside life.
+        kids.append(node("Dash%d" % i, (0, 0.05, i * 4.0), comps=[mr("Plane", look["dash"], size=[0.18, 1.8, 1])]))
+    # The barrier the car stops at.
     for i in range(7):
         c = "#E8343B" if i % 2 == 0 else "#F7F3EE"
         kids.append(node("Barrier%d" % i, (-1.8 + i * 0.6, 0.45, 13.2),
                          comps=[mr("RoundedBox", c, size=[0.6, 0.9, 0.4], radius=0.06)]))
+    kids += {"country": country_side, "city": city_side, "coast": coast_side}[kind]()
+    return {"name": "Scenery", "children": kids}
+
+
+def passing_car(name, x, color, speed, offset):
+    """A car on the other lane coming the other way: it passes the player's car, drive or not."""
+    return node(name, (x, 0, 40), comps=[mover((0, 0, -speed), 70, offset)], children=[
+        node("Body", (0, 0.45, 0), comps=[mr("RoundedBox", color, size=[1.5, 0.6, 2.8], radius=0.12)]),
+        node("Cabin", (0, 0.95, -0.2), comps=[mr("RoundedBox", "#DDEBFA", size=[1.3, 0.45, 1.4], radius=0.1)])])
+
+
+def country_side():
+    kids = []
     for i, (x, z, r) in enumerate([(-5, 2, 1.1), (5.5, 6, 1.3), (-6, 12, 1.4), (6, 16, 1.0), (-5.5, 20, 1.2),
                                    (5.8, -3, 1.2), (-6.2, -6, 1.0)]):
         kids.append(node("Tree%d" % i, (x, 0, z), children=[
@@ -369,7 +462,75 @@ def scenery():
             node("Crown", (0, 1.7, 0), comps=[mr("Sphere", "#2E9E4F", radius=r)])]))
     for i, (x, z) in enumerate([(-3.8, 9), (3.8, 11), (-3.8, 15)]):
         kids.append(node("Cone%d" % i, (x, 0.3, z), comps=[mr("Cylinder", "#FF7A1A", radius=0.16, height=0.6)]))
-    return {"name": "Scenery", "children": kids}
+    for i in range(-3, 14):  # tufts and flowers along the verges
+        for side, x in (("L", -2.1), ("R", 2.1)):
+            c = "#FF6FB5" if (i + len(side)) % 3 == 0 else ("#FFE23B" if i % 2 else "#4FAF4A")
+            kids.append(node("Tuft%s%d" % (side, i), (x + (0.25 if i % 2 else -0.1), 0.12, i * 2.1 + 0.7),
+                             comps=[mr("Sphere", c, radius=0.14 if c == "#4FAF4A" else 0.09)]))
+    for i, (x, z) in enumerate([(-9, 4), (-10.5, 10), (9.5, 8)]):
+        kids.append(node("Sheep%d" % i, (x, 0.35, z), children=[
+            node("Wool", comps=[mr("Sphere", "#F7F7F2", radius=0.4)]),
+            node("Face", (0, 0.1, 0.38), comps=[mr("Sphere", "#2B2E36", radius=0.15)])]))
+    # Birds drift across the fields.
+    for i, (x, z, sp) in enumerate([(-30, 6, 3.0), (-30, 14, 2.2)]):
+        kids.append(node("Bird%d" % i, (x, 4.5 + i, z), comps=[mover((sp, 0, 0), 60, 18 + 20 * i)], children=[
+            node("WingL", (-0.18, 0, 0), (0, 0, 20), comps=[mr("Box", "#2B2E36", size=[0.36, 0.04, 0.12])]),
+            node("WingR", (0.18, 0, 0), (0, 0, -20), comps=[mr("Box", "#2B2E36", size=[0.36, 0.04, 0.12])])]))
+    kids.append(passing_car("Tractor", -2.2, "#3BA55C", 2.5, 30))
+    return kids
+
+
+def city_side():
+    kids = [node("KerbL", (-2.7, 0.08, 20), comps=[mr("Box", "#DADDE3", size=[1.2, 0.16, 120])]),
+            node("KerbR", (2.7, 0.08, 20), comps=[mr("Box", "#DADDE3", size=[1.2, 0.16, 120])])]
+    for i in range(-2, 12):  # paving joints on the pavements
+        for side, x in (("L", -2.7), ("R", 2.7)):
+            kids.append(node("Joint%s%d" % (side, i), (x, 0.165, i * 1.6),
+                             comps=[mr("Plane", "#9EA3AD", size=[1.2, 0.06, 1])]))
+    for i in range(6):  # a zebra crossing the car drives over
+        kids.append(node("Zebra%d" % i, (-2.0 + i * 0.8, 0.05, 6.5), comps=[mr("Plane", "#F4F4F4", size=[0.45, 2.2, 1])]))
+    colors = ["#E9A17C", "#8FB3E0", "#F4D58D", "#B5A7D6", "#9CCFB2", "#E58C8A"]
+    for i in range(9):
+        for side, x in (("L", -7.5), ("R", 7.5)):
+            h = 3 + ((i * 7 + (3 if side == "R" else 0)) % 5)
+            z = -8 + i * 5.2
+            kids.append(node("House%s%d" % (side, i), (x, h / 2, z), children=[
+                node("Block", comps=[mr("RoundedBox", colors[(i + len(side) + (side == "R")) % len(colors)],
+                                        size=[5, h, 4.6], radius=0.1)]),
+                node("Roof", (0, h / 2 + 0.05, 0), comps=[mr("Box", "#5B606B", size=[5.1, 0.1, 4.7])])]))
+    for i, z in enumerate((0, 8, 16)):
+        kids.append(node("Lamp%d" % i, (2.5, 0, z), children=[
+            node("Post", (0, 1.2, 0), comps=[mr("Cylinder", "#3A3F4A", radius=0.06, height=2.4)]),
+            node("Light", (-0.2, 2.4, 0), comps=[mr("Sphere", "#FFF4B0", lit=False, radius=0.14)])]))
+    kids.append(passing_car("OncomingA", -2.2, "#3FA9FF", 6, 10))
+    kids.append(passing_car("OncomingB", -2.2, "#FFB23F", 6, 45))
+    return kids
+
+
+def coast_side():
+    kids = [node("Sea", (-31.9, 0.035, 20), comps=[mr("Plane", "#3BA7E0", size=[60, 120, 1])]),
+            node("Foam", (-1.95, 0.045, 20), comps=[mr("Plane", "#E9F7FF", size=[0.25, 120, 1])])]
+    for i in range(-3, 14):  # a low sea wall of white posts, and shells in the sand
+        kids.append(node("Post%d" % i, (-1.84, 0.2, i * 2.0), comps=[mr("RoundedBox", "#F7F3EE", size=[0.16, 0.4, 0.16],
+                                                                        radius=0.03)]))
+        kids.append(node("Shell%d" % i, (1.95 + (i % 3) * 0.2, 0.06, i * 2.0 + 1),
+                         comps=[mr("Sphere", "#FFB38A" if i % 2 else "#FFFFFF", radius=0.08)]))
+    for i, z in enumerate((-4, 4, 12, 20)):
+        kids.append(node("Palm%d" % i, (5.5 + (i % 2), 0, z), children=[
+            node("Trunk", (0, 1.1, 0), comps=[mr("Cylinder", "#A9784A", radius=0.14, height=2.2)]),
+            node("Leaves", (0, 2.3, 0), comps=[mr("Sphere", "#35B45A", radius=0.8)])]))
+    for i, (x, z) in enumerate([(-6, 3), (-7.5, 14), (6.5, 8)]):
+        kids.append(node("Umbrella%d" % i, (x, 0, z), children=[
+            node("Pole", (0, 0.8, 0), comps=[mr("Cylinder", "#F7F3EE", radius=0.04, height=1.6)]),
+            node("Top", (0, 1.6, 0), comps=[mr("Cylinder", "#FF5F5F" if i % 2 == 0 else "#FFD23F",
+                                                 radius=0.9, height=0.12)])]))
+    # Boats sail by on the sea.
+    for i, (x, sp, off) in enumerate([(-2.6, 1.8, 10), (-4, 1.2, 40)]):
+        kids.append(node("Boat%d" % i, (x, 0.2, -20), comps=[mover((0, 0, sp), 60, off)], children=[
+            node("Hull", comps=[mr("RoundedBox", "#F7F3EE", size=[1.0, 0.4, 2.6], radius=0.12)]),
+            node("Sail", (0, 1.1, 0), comps=[mr("Box", "#FF7A1A", size=[0.05, 1.6, 1.2])])]))
+    kids.append(passing_car("OncomingA", -2.2, "#B06CFF", 5, 25))
+    return kids
 
 
 # ---------------------------------------------------------------- levels
@@ -401,6 +562,39 @@ HAIR = ["#4A2F1E", "#1B1B1B", "#D9A441", "#7A3B10", "#B5B5B5"]
 PANTS = ["#2F3A56", "#3D3D3D", "#5A4632", "#1F4E5F", "#4B2E5A"]
 
 
+# Each car level's body and scenery, keyed by the level itself so reordering the list keeps its
+# look; neighbours in the list are given different looks.
+LOOKS = {
+    "First Ride": ("hatchback", "country"),
+    "Road Trip Buddies": ("van", "city"),
+    "Luggage Day": ("bus", "coast"),
+    "Back Seat Driver": ("hatchback", "city"),
+    "Moving House": ("van", "coast"),
+    "Full House": ("bus", "country"),
+    "Crossed Wires": ("hatchback", "coast"),
+    "Goldie Goes Along": ("van", "country"),
+    "Rush Hour": ("bus", "city"),
+    "Holiday Packing": ("hatchback", "country"),
+    "Green Fingers": ("van", "city"),
+    "The Grand Tour": ("bus", "coast"),
+}
+BODY_TEMPLATES = {"hatchback": "templates/car_body.json", "van": "templates/car_body_van.json",
+                  "bus": "templates/car_body_bus.json"}
+SCENERY_TEMPLATES = {"country": "templates/scenery.json", "city": "templates/scenery_city.json",
+                     "coast": "templates/scenery_coast.json"}
+# The clue: a belt's tab and reel housing share their colour with its own buckle's button, so
+# the right buckle can be found by looking (crossed belts included); decoys are plain grey.
+CLUES = ["#E8343B", "#2F80ED", "#22B35A", "#FF9F1C", "#9B51E0"]
+DECOY_BUTTON = "#8A8F99"
+
+
+def colored(name, color, children=None):
+    n = {"name": name, "components": [{"type": "MeshRenderer", "material": {"color": color}}]}
+    if children:
+        n["children"] = children
+    return n
+
+
 def level(number, title, occupants, buckles_extra=(), crossings=None):
     """occupants: list of (seat, kind) with kind "person" or a cargo kind. Each occupant has a belt
     on its seat's outer side; its buckle sits on the inner side unless `crossings` names another
@@ -408,7 +602,8 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
     crossings = crossings or {}
     used = {s for s, _ in occupants}
     seats = SEATS_THREE_BACK if "BM" in used else SEATS
-    car_kids = [{"template": "templates/car_body.json", "name": "Car"}]
+    body_kind, scenery_kind = LOOKS.get(title, ("hatchback", "country"))
+    car_kids = [{"template": BODY_TEMPLATES[body_kind], "name": "Car"}]
     ragdolls = []
     belts, buckles, objects, pairs, passengers = [], [], [], [], []
     occupant_paths, buckle_spots = [], []
@@ -463,14 +658,17 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
         held = held_end(end, buckle_pos)
         pivot, fwd = plate_pivot(plate, held)
         bname, kname = "Belt%d" % n, "Buckle%d" % n
+        clue = CLUES[i % len(CLUES)]
         belts.append({"template": "templates/belt.json", "name": bname, "children": [
-            {"name": "Sabit", "transform": {"position": v(*anchor)}},
-            {"name": "End", "transform": {"position": v(*end)}},
+            {"name": "Sabit", "transform": {"position": v(*anchor)},
+             "components": [{"type": "MeshRenderer", "material": {"color": clue}}]},
+            {"name": "End", "transform": {"position": v(*end)}, "children": [colored("Tab", clue)]},
+            {"name": "LapAnchor", "transform": {"position": v(sx + s * (end_off - 0.04), 0.8, sz + 0.12)}},
             {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)},
              "children": [{"name": "Plate", "transform": {"euler": inverse_quat(euler_of(fwd))}}]},
         ]})
         buckles.append({"template": "templates/buckle.json", "name": kname,
-                        "transform": {"position": v(*buckle_pos)}})
+                        "transform": {"position": v(*buckle_pos)}, "children": [colored("Button", clue)]})
         pairs.append(["Ropes/%s/End" % bname, "Buckles/%s" % kname])
         buckle_spots.append(buckle_pos)
     # The mistakes a player is likely to make, each of which must lose the level (the bot's tests
@@ -482,7 +680,7 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
             mistakes.append({"name": "Loose%d" % (i + 1), "pairs": pairs[:i] + pairs[i + 1:], "thrown": [path]})
     for j, (x, z) in enumerate(buckles_extra):
         buckles.append({"template": "templates/buckle.json", "name": "Decoy%d" % (j + 1),
-                        "transform": {"position": v(x, 0.68, z)}})
+                        "transform": {"position": v(x, 0.68, z)}, "children": [colored("Button", DECOY_BUTTON)]})
         near = min(range(len(buckle_spots)), key=lambda i: math.hypot(buckle_spots[i][0] - x, buckle_spots[i][2] - z))
         wrong = [list(p) for p in pairs]
         wrong[near][1] = "Buckles/Decoy%d" % (j + 1)
@@ -514,7 +712,7 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
         "components": [{"type": "LevelCar", "ropesHolder": {"ref": "Ropes"}, "bucklesHolder": {"ref": "Buckles"},
                         "objectsHolder": {"ref": "Objects"}, "anim": {"ref": "Car", "component": "GoAnimation"},
                         "ragdolls": ragdolls, "_virtualCamera": {"ref": "Car/Rig"}}],
-        "children": [{"template": "templates/scenery.json", "name": "Scenery"}, car,
+        "children": [{"template": SCENERY_TEMPLATES[scenery_kind], "name": "Scenery"}, car,
                      {"name": "Passengers", "children": passengers},
                      {"name": "Ropes", "children": belts}, {"name": "Buckles", "children": buckles},
                      {"name": "Objects", "children": objects}],
@@ -554,14 +752,16 @@ def write(path, doc):
 
 def main():
     import make_trucks  # the truck levels and parts; it builds on the helpers above
-    write("templates/car_body.json", car_body())
+    for kind, path in BODY_TEMPLATES.items():
+        write(path, car_body(kind))
     write("templates/seat.json", seat())
     write("templates/passenger.json", passenger())
     write("templates/belt.json", belt())
     write("templates/buckle.json", buckle())
     write("templates/detector.json", detector())
     write("templates/camera_rig.json", camera_rig())
-    write("templates/scenery.json", scenery())
+    for kind, path in SCENERY_TEMPLATES.items():
+        write(path, scenery(kind))
     for kind in ("suitcase", "box", "plant", "fishbowl"):
         write("templates/%s.json" % kind, cargo(kind)[0])
     for path, doc in make_trucks.truck_templates().items():

@@ -1,9 +1,12 @@
 #!/bin/sh
-# Screenshots of the levels under Xvfb: the first car level (4) at rest, a belt mid-drag, the crash
-# moment with an unbelted passenger thrown out, and the win panel; the tutorial hand on truck
-# level 1, truck level 2 mid-drive with its loose top crate sliding, and the same crate on the
-# road once the level is lost; the level map after a win; the settings panel over the first car level. The game opens on the level map, so
-# every script first presses its play button. Usage: take_screenshots.sh BUILD OUT
+# Screenshots of the levels under Xvfb: the first car level (4) at rest, a belt mid-drag, a belt
+# held over its buckle (the snap ring), the crash moment with an unbelted passenger thrown out and
+# the loss panel with what flew out marked, the win panel 0.1 s, 1 s and 1.5 s in (the confetti
+# moves), the last car level fully fastened, and car levels 4 to 6 at rest (each car body and each
+# scenery); the tutorial hand on truck level 1, truck level 2 mid-drive with its loose top crate
+# sliding, and the same crate on the road once the level is lost; the level map after a win. The
+# game opens on the level map, so every script first presses its play button.
+# The settings panel over the first car level. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -14,7 +17,7 @@ shot() {  # name script seconds saved-level
     printf '{"level": %s, "ropes": [0], "reels": [0]}' "$4" > "$data/playerData.json"
     # --dt: every frame steps exactly 1/60 s, so script times land on the same frame each run.
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" --scene 1 --offline --data-dir "$data" --dt 0.0166667 \
-        --script "$HERE/$2" --seconds "$3" --screenshot "$OUT/$1.png" > "$OUT/$1.log" 2>&1 || true
+        --seed 1 --script "$HERE/$2" --seconds "$3" --screenshot "$OUT/$1.png" > "$OUT/$1.log" 2>&1 || true
     rm -rf "$data"
 }
 shot level4_rest rest.json 20 4
@@ -29,6 +32,16 @@ shot win_panel win.json 30 4
 shot truck_hand truck_hand.json 20 1
 shot truck_drive truck_drive.json 20 2
 shot truck_lost truck_lost.json 20 2
+shot snap snap.json 20 4
+shot grand_tour_fastened grand_tour_fastened.json 30 22
+# 3.6 s after Go: the loss panel is up and the camera has closed in on the marked rider.
+shot crash_marked crash_marked.json 30 5
+shot win_0_1 win_0_1.json 30 4
+shot win_1_5 win_1_5.json 30 4
+# Level 4: hatchback in the country, 5: van in the city, 6: small bus on the coast.
+shot look_level4 rest_any.json 20 4
+shot look_level5 rest_any.json 20 5
+shot look_level6 rest_any.json 20 6
 # The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
 # and the confetti), map_drive 1.9 s after (the car on its way to level 5).
 shot map_win map_win.json 40 4

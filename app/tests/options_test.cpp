@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/core/Random.h"
 #include "engine/testkit/TestKit.h"
 
 namespace {
@@ -110,3 +111,29 @@ TEST(PaceToRealClock, AFastHeadlessRunWaitsForTheClockOnlyWhileARequestIsPending
 }
 
 }  // namespace
+
+namespace {
+
+// The looping phase's draw, as GameManager makes it: templates 4 to 11 of a twelve-level list.
+std::vector<int> LoopingDraws(unsigned long long seed) {
+    eng::Random r(seed);
+    std::vector<int> out;
+    for (int i = 0; i < 12; ++i) out.push_back(r.Range(4, 12));
+    return out;
+}
+
+}  // namespace
+
+TEST(Seed, TwoInstallsWithoutSeedDrawDifferentLoopsWhileSeedRepeatsOne) {
+    auto none = Parse({});
+    auto given = Parse({"--seed", "7"});
+    ASSERT_TRUE(none && given);
+    // Two launches a moment apart (and two installs started in the same second) must differ.
+    const unsigned long long launch = 1'798'000'000'000'000'000ull;
+    EXPECT_NE(LoopingDraws(app::RunSeed(*none, launch)), LoopingDraws(app::RunSeed(*none, launch + 1)));
+    EXPECT_NE(LoopingDraws(app::RunSeed(*none, launch)),
+              LoopingDraws(app::RunSeed(*none, launch + 86'400'000'000'000ull)));
+    // --seed wins over the clock, whenever the game starts.
+    EXPECT_EQ(app::RunSeed(*given, launch), 7u);
+    EXPECT_EQ(LoopingDraws(app::RunSeed(*given, launch)), LoopingDraws(app::RunSeed(*given, launch + 999)));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // GameOver: the crash detector. The first object tagged "Objects" that touches it (contact or
-// trigger) loses the level; after that the game is paused and every later contact is ignored.
+// trigger) loses the level and is marked (ThrownMarker) for the camera to frame; after that the
+// game is paused and every later contact is ignored.
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 
@@ -11,5 +12,5 @@ public:
     void OnTriggerEnter(eng::Collider& other) override;
 
 private:
-    void Touched(const eng::SceneObject* other);
+    void Touched(eng::SceneObject* other);
 };

@@ -2,10 +2,12 @@
 
 #include "engine/core/Registry.h"
 #include "game/levels/Belt.h"
+#include "game/levels/BeltEndLook.h"
 #include "game/levels/BeltStrap.h"
 #include "game/levels/Belt_Car.h"
 #include "game/levels/Belt_Truck.h"
 #include "game/levels/Buckle.h"
+#include "game/levels/BuckleLook.h"
 #include "game/levels/CameraRig.h"
 #include "game/levels/ChaseRig.h"
 #include "game/levels/GameOver.h"
@@ -16,6 +18,8 @@
 #include "game/levels/LevelTruck.h"
 #include "game/levels/ParticleManager.h"
 #include "game/levels/Ragdoll.h"
+#include "game/levels/RoadsideMover.h"
+#include "game/levels/ThrownMarker.h"
 #include "game/levels/Tutorial_Hand_01.h"
 
 void RegisterLevelComponents(eng::ComponentRegistry& r) {
@@ -33,6 +37,10 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Add<CameraRig>("CameraRig");
     r.Add<ChaseRig>("ChaseRig");
     r.Add<ParticleManager>("ParticleManager");
+    r.Add<BuckleLook>("BuckleLook");
+    r.Add<BeltEndLook>("BeltEndLook");
+    r.Add<ThrownMarker>("ThrownMarker");
+    r.Add<RoadsideMover>("RoadsideMover");
     r.Add<Tutorial_Hand_01>("Tutorial_Hand_01");
     r.Add<HandLoop>("HandLoop");
     r.Add<JoystickController>("JoystickController");

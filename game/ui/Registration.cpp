@@ -1,12 +1,14 @@
 #include "game/ui/Registration.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/ConfettiBurst.h"
 #include "game/ui/CursorCanvas.h"
 #include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
 #include "game/ui/PlayOnlyHint.h"
+#include "game/ui/PopIn.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StoreButton.h"
@@ -26,6 +28,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<ConfettiBurst>("ConfettiBurst");
+    r.Add<PopIn>("PopIn");
     r.Add<SettingsPanel>("SettingsPanel");
     r.Add<SettingsSwitch>("SettingsSwitch");
     r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
@@ -102,6 +103,45 @@ TEST_F(Flow, TheCardLooksTheWayTheLastResultWent) {
     Key("Q");
     EXPECT_TRUE(Shown("Card/LoseDecor"));
     EXPECT_FALSE(Shown("Card/WinDecor"));
+}
+
+// A frame 0.1 s into the win and one 1.5 s in must differ: the pieces fly up, fall and fade, and
+// the next win throws them again. Real time, so an ad freezing game time does not freeze them.
+TEST_F(Flow, WinConfettiBurstsFallsAndFadesAndTheCardPopsIn) {
+    Start(1);
+    Key("W");
+    eng::SceneObject* decor = w->t->Find("Canvas/EndGamePanel/Card/WinDecor");
+    eng::SceneObject* card = w->t->Find("Canvas/EndGamePanel/Card");
+    ASSERT_TRUE(decor && card);
+    std::vector<eng::RectTransform*> pieces;
+    std::vector<eng::Image*> images;
+    for (eng::Transform* c : decor->transform().children())
+        if (c->object().name.rfind("Confetti", 0) == 0) {
+            pieces.push_back(dynamic_cast<eng::RectTransform*>(c));
+            images.push_back(c->object().GetComponent<eng::Image>());
+        }
+    ASSERT_GE(pieces.size(), 12u);
+    EXPECT_LT(card->transform().localScale.x, 1) << "the card starts small and pops in";
+    w->t->time.timeScale = 0;
+    w->t.RunSeconds(0.1);
+    std::vector<eng::Vec2> early;
+    for (auto* p : pieces) early.push_back(p->anchoredPosition);
+    float highest = -1e9f;
+    w->t.RunSeconds(0.3);
+    for (auto* p : pieces) highest = std::max(highest, p->anchoredPosition.y);
+    EXPECT_GT(highest, early[0].y) << "they fly up first";
+    w->t.RunSeconds(1.1);  // 1.5 s in
+    int moved = 0, fell = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        moved += (pieces[i]->anchoredPosition - early[i]).Length() > 50;
+        fell += pieces[i]->anchoredPosition.y < early[i].y;
+    }
+    EXPECT_EQ(moved, static_cast<int>(pieces.size()));
+    EXPECT_GT(fell, 0);
+    EXPECT_NEAR(card->transform().localScale.x, 1, 1e-3f);
+    w->t.RunSeconds(2.0);
+    for (auto* img : images) EXPECT_FLOAT_EQ(img->color.a, 0) << "gone after their lives";
+    w->t->time.timeScale = 1;
 }
 
 TEST_F(Flow, DirectModeWithoutGiftBoxMovesOnByItself) {

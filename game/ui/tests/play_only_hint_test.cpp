@@ -13,6 +13,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/PlayOnlyHint.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ struct DragHint : ::testing::Test {
 TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     EXPECT_FLOAT_EQ(Alpha(), 1);
     Play(R"({"steps": [
-        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
-        {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
+        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}}]})");
     EXPECT_GT(Alpha(), 0.5f) << "fades, does not blink out";
+    Play(R"({"steps": [{"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
     t.RunSeconds(0.3);
     EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
     EXPECT_FLOAT_EQ(Alpha(), 0);
@@ -79,6 +80,26 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level05"; }, 3));
     t.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";
+}
+
+TEST_F(DragHint, FadesAtTheFirstFasteningStaysAwayWhenUnfastenedAndReturnsOnRestart) {
+    auto* hint = panel->dragToMove->GetComponent<PlayOnlyHint>();
+    ASSERT_TRUE(hint && hint->hideOnceFastened);
+    // Holding an end over its buckle is not yet a fastening.
+    Play(
+        R"({"steps": [{"press": "Level04/Ropes/Belt1/End"}, {"move": "Level04/Buckles/Buckle1"}, {"wait": 0.4}]})");
+    EXPECT_FLOAT_EQ(Alpha(), 1);
+    Play(R"({"steps": [{"release": "Level04/Buckles/Buckle1"}, {"wait": 0.3}]})");
+    EXPECT_EQ(GameManager::Instance()->gameState, GameState::play);
+    EXPECT_FLOAT_EQ(Alpha(), 0) << "gone while still in play: it would cover the back seats";
+    // Pulling the end out again does not bring it back: the player has learnt the move.
+    Play(R"({"steps": [{"drag": {"from": "Level04/Ropes/Belt1/End", "to": [20, 20], "seconds": 0.3}},
+                       {"wait": 0.4}]})");
+    EXPECT_FLOAT_EQ(Alpha(), 0);
+    Play(R"({"steps": [{"tap": "Canvas/InGamePanel/RestartButton"}]})");
+    t.RunSeconds(0.4);
+    EXPECT_FALSE(hint->fastenedThisLevel());
+    EXPECT_FLOAT_EQ(Alpha(), 1) << "a new attempt teaches again";
 }
 
 TEST_F(DragHint, ComesBackWhilePlayResumesUnderFrozenGameTime) {
