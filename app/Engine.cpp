@@ -3,9 +3,11 @@
 #include <chrono>
 
 #include "app/Registration.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/App.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
+#include "engine/media/AudioSink.h"
 #include "engine/net/Http.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Platform.h"
@@ -24,6 +26,23 @@
 namespace app {
 
 namespace {
+
+// The video player's sound goes to the mixer's streaming voice.
+class MixerAudioSink final : public eng::AudioSink {
+public:
+    explicit MixerAudioSink(eng::PcmStream& stream) : stream_(stream) {}
+    void Begin(int sampleRate, int channels) override {
+        if (!stream_.Begin(eng::PcmFormat::S16, sampleRate, channels))
+            eng::LogWarning("audio: a video's sound at " + std::to_string(sampleRate) + " Hz, " +
+                            std::to_string(channels) + " channels cannot be played");
+    }
+    void Push(const int16_t* samples, size_t frames) override { stream_.Push(samples, frames); }
+    void SetMuted(bool muted) override { stream_.SetMuted(muted); }
+    void End() override { stream_.End(); }
+
+private:
+    eng::PcmStream& stream_;
+};
 
 // The local stand-ins for the outside services: analytics-like ones write analytics.jsonl in the
 // persistent folder; remote config fetches from the settings' host and keeps what it activated.
@@ -70,6 +89,22 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
         }
     }
     e.input = &app.AddSystem(std::make_unique<eng::Input>(app));
+    if (setup.audio) {
+        // A real device only for a player at a window; headless runs, and windowed tests (setting
+        // "audio.driver": "dummy"), are never heard.
+        eng::AudioOptions ao;
+        const auto* p = app.GetService<eng::Platform>();
+        const std::string driver = p ? p->settings.GetString("audio.driver", "auto") : "auto";
+        if (driver != "auto" && driver != "dummy")
+            app.log.Warning("settings: audio.driver must be auto or dummy; using auto");
+        ao.dummyDriver = e.window == nullptr || driver == "dummy";
+        ao.decodeMusic = !ao.dummyDriver;
+        ao.seed = app.options().seed;
+        e.audio = &app.AddSystem(std::make_unique<eng::Audio>(app, ao));
+        // Unless a test put its own sink in first.
+        if (!app.GetService<eng::AudioSink>())
+            app.SetService<eng::AudioSink>(std::make_shared<MixerAudioSink>(e.audio->stream()));
+    }
     if (setup.network) {
         eng::HttpOptions ho;
         if (auto* p = app.GetService<eng::Platform>()) {

@@ -11,6 +11,7 @@ class Window;
 class Renderer;
 class Input;
 class Http;
+class Audio;
 }  // namespace eng
 
 namespace app {
@@ -20,6 +21,7 @@ struct EngineSetup {
     bool hiddenWindow = false;
     int width = 540, height = 960;
     bool network = true;  ///< add the HTTP client (settings give limits and reachability)
+    bool audio = true;    ///< add the mixer; without a window it plays on SDL's dummy driver
 };
 
 struct Engine {
@@ -27,6 +29,7 @@ struct Engine {
     eng::Renderer* renderer = nullptr;
     eng::Input* input = nullptr;
     eng::Http* http = nullptr;
+    eng::Audio* audio = nullptr;
 };
 
 /// Call once, after the Platform service is set (settings are read from it when present).

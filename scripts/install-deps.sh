@@ -9,7 +9,7 @@ PACKAGES=(
   # the clang build and its sanitizer runtimes and libFuzzer (the asan preset)
   clang libclang-rt-dev
   # engine libraries
-  libsdl2-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
   # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the

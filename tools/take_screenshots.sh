@@ -6,7 +6,7 @@
 # scenery); the tutorial hand on truck level 1, truck level 2 mid-drive with its loose top crate
 # sliding, and the same crate on the road once the level is lost; the level map after a win. The
 # game opens on the level map, so every script first presses its play button.
-# Usage: take_screenshots.sh BUILD OUT
+# The settings panel over the first car level. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -46,4 +46,6 @@ shot look_level6 rest_any.json 20 6
 # and the confetti), map_drive 1.9 s after (the car on its way to level 5).
 shot map_win map_win.json 40 4
 shot map_drive map_drive.json 40 4
+# The settings panel opened by the gear button over the first car level.
+shot settings settings.json 20 4
 ls -l "$OUT"

@@ -25,6 +25,8 @@ inline eng::PlatformOptions TestPlatform(const eng::test::TempDir& data,
     po.contentDir = eng::test::SourceDir() + "/content";
     po.environmentSettings = "";
     po.overrides = std::move(overrides);
+    // Windowed tests draw on a display but are never heard.
+    po.overrides.insert(po.overrides.begin(), "audio.driver=dummy");
     po.offline = offline;
     return po;
 }

@@ -372,6 +372,12 @@ void App::DeliverHooks() {
     auto queue = std::move(hookQueue_);
     hookQueue_.clear();
     for (auto [isFocus, value] : queue) {
+        for (auto& s : systems_) {
+            if (isFocus)
+                s->OnApplicationFocus(value);
+            else
+                s->OnApplicationPause(value);
+        }
         const size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];

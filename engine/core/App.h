@@ -40,6 +40,9 @@ public:
     virtual void Render() {}
     /// After deferred destroys and scene loads.
     virtual void EndFrame() {}
+    /// The app's pause and focus changes, before the components hear of them.
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+    virtual void OnApplicationFocus(bool focused) { (void)focused; }
 };
 
 /// A parsed template file (prefab).

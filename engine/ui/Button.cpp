@@ -41,6 +41,7 @@ void Button::OnPointerUp(const PointerEventData&) {
 
 void Button::OnPointerClick(const PointerEventData&) {
     if (!IsInteractable()) return;
+    if (auto& heard = UiHub::Of(app()).onButtonClick) heard(*this);
     onClick.Invoke();
 }
 

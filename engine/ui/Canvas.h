@@ -27,6 +27,7 @@
 namespace eng {
 
 class Graphic;
+class Button;
 
 class Canvas : public Component, public UiSource {
 public:
@@ -104,6 +105,8 @@ public:
 
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
+    /// Called for every press that invokes a button's onClick, before it (the game's click sound).
+    std::function<void(const Button&)> onButtonClick;
     /// Screen pixels at the bottom that something drawn over the UI keeps for itself (a banner),
     /// asked of its owner for the current screen size at every layout, so it follows resizes
     /// and the owner's own showing and hiding.

@@ -220,6 +220,7 @@ void GameManager::ReplaceLevelList(const std::vector<int>& positions) {
 }
 
 void GameManager::OpenEndPanel(bool won) {
+    if (currentLevel) currentLevel->StopDriveSound();
     MenuManager* menu = MenuManager::Instance();
     EndGamePanel* panel = menu ? menu->OpenPanel<EndGamePanel>() : nullptr;
     if (!panel) return;

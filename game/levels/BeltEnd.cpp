@@ -3,9 +3,9 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/MenuManager.h"
 #include "game/levels/ParticleManager.h"
 #include "game/ui/InGamePanel.h"
@@ -16,7 +16,7 @@ bool BeltEnd::InPlay() {
 }
 
 void BeltEnd::Haptic() {
-    if (auto* p = eng::Platform::TryCurrent()) p->device.HapticPulse();
+    GameSounds::Haptic();
 }
 
 void BeltEnd::Start() {
@@ -29,6 +29,7 @@ void BeltEnd::OnPointerDown(const eng::PointerEventData&) {
     BeforePress();
     if (gorunmezCol) gorunmezCol->SetActive(false);
     isHeld = true;
+    GameSounds::Play(sounds::kBeltZip);
     if (isConnected) {
         oldConnectedBuckle = connectedBuckle;
         if (connectedBuckle) connectedBuckle->isFull = false;
@@ -82,6 +83,7 @@ void BeltEnd::OnPointerUp(const eng::PointerEventData&) {
         if (auto* mm = MenuManager::Instance())
             if (auto* panel = mm->GetPanel<InGamePanel>()) panel->ActivateGoButton();
         Haptic();
+        GameSounds::Play(sounds::kBuckleClick);
         isConnected = true;
         if (gorunmezCol) gorunmezCol->SetActive(true);
         eng::Transform& b = connectedBuckle->transform();
@@ -91,6 +93,7 @@ void BeltEnd::OnPointerUp(const eng::PointerEventData&) {
         AfterFastened();
     } else {
         isConnected = false;
+        GameSounds::Play(sounds::kBuckleWrong);
         app().tweens.Move(transform(), startPosition, 0.2f).SetLink(transform());
         transform().SetRotation(startRotation);
     }

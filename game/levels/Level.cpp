@@ -4,6 +4,17 @@
 #include "game/core/GameManager.h"
 #include "game/levels/Belt.h"
 
+void Level::StartDriveSound() {
+    StopDriveSound();
+    GameSounds::Play(sounds::kEngineStart);
+    driveVoice_ = GameSounds::Loop(sounds::kEngineDrive);
+}
+
+void Level::StopDriveSound() {
+    GameSounds::Stop(driveVoice_);
+    driveVoice_ = 0;
+}
+
 void Level::Start() {
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::play;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "game/core/GameSounds.h"
 
 class Belt;
 
@@ -21,6 +22,13 @@ public:
     /// re-skins them through this).
     virtual std::vector<Belt*> Belts() const { return {}; }
 
+    void OnDestroy() override { StopDriveSound(); }
+
+    /// The engine starting, then its running loop until StopDriveSound (the drive of any level).
+    void StartDriveSound();
+    /// Ends the running loop, if any; the level's end and its destruction call it.
+    void StopDriveSound();
+
 protected:
     /// Show environements[show], hide environements[hide] (a short list changes nothing).
     static void ShowScenery(size_t show, size_t hide);
@@ -29,4 +37,7 @@ protected:
     /// The Belt components of the direct children of `holder`.
     static void CollectBelts(const eng::SceneObject* holder, std::vector<eng::Ref<Belt>>& out);
     static std::vector<Belt*> Live(const std::vector<eng::Ref<Belt>>& belts);
+
+private:
+    eng::VoiceId driveVoice_ = 0;
 };

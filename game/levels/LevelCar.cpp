@@ -71,16 +71,21 @@ eng::Routine LevelCar::Go() {
             if (holder) holder->transform().SetParent(&body, true);
     }
     app().tweens.Restart("goAnimation");
+    StartDriveSound();
     StartRoutine(dur());
     for (auto& r : ragdolls)
         if (r) r->ActivateRigidbody();
     ShowCount("3");
+    GameSounds::Play(sounds::kCountdownBeep);
     if (countDownText) countDownText->object().SetActive(true);
     co_await eng::Seconds(1);
     ShowCount("2");
+    GameSounds::Play(sounds::kCountdownBeep);
     co_await eng::Seconds(1);
     SetGravity();
     ShowCount("1");
+    // The last count is the "go": higher, and it rings out over the rest of the drive.
+    GameSounds::Play(sounds::kCountdownGo);
     co_await eng::Seconds(2);
     if (countDownText) countDownText->object().SetActive(false);
     GameManager* gm = GameManager::Instance();
@@ -95,6 +100,8 @@ eng::Routine LevelCar::dur() {
     if (anim)
         ParticleManager::Play(ParticleManager::smoke,
                               anim->transform().position() + anim->transform().forward() * 2.6f);
+    GameSounds::Play(sounds::kCrash);
+    GameSounds::Play(sounds::kWhoosh);
     co_await eng::Seconds(1.5);
     SetGravity();
 }

@@ -28,9 +28,12 @@ void LevelTruck::OnGoButtonPressed() {
 
 void LevelTruck::LevelFailed() {
     if (countDownText) countDownText->object().SetActive(false);
+    // Cargo has come off the back and hit the road.
+    GameSounds::Play(sounds::kCrash);
 }
 
 void LevelTruck::OnDestroy() {
+    Level::OnDestroy();
     // A level torn down while the truck is still pulling away must not hand its leaning gravity
     // to the next level, whose loose objects would drift before that level sets gravity itself.
     if (leaning_) SetGravity(kNormalGravity);
@@ -64,15 +67,21 @@ eng::Routine LevelTruck::Go() {
     }
     time = app().time.time + 5;
     SetGravity(kLeanGravity);
+    StartDriveSound();
+    GameSounds::Play(sounds::kWhoosh);  // the pull-away: whatever is loose lurches back
     ShowCount("5");
+    GameSounds::Play(sounds::kCountdownBeep);
     if (countDownText) countDownText->object().SetActive(true);
     co_await eng::Seconds(1);
     ShowCount("4");
+    GameSounds::Play(sounds::kCountdownBeep);
     SetGravity(kNormalGravity);
     static constexpr const char* kLastThree[] = {"3", "2", "1"};
     for (const char* text : kLastThree) {
         co_await eng::Seconds(1);
         ShowCount(text);
+        // The last count is the "go" tone, as in the car.
+        GameSounds::Play(text == kLastThree[2] ? sounds::kCountdownGo : sounds::kCountdownBeep);
     }
     co_await eng::Seconds(1);
     if (countDownText) countDownText->object().SetActive(false);

@@ -1,4 +1,5 @@
 #include "game/map/OverworldController.h"
+#include "game/core/GameSounds.h"
 
 #include <algorithm>
 #include <string>
@@ -261,6 +262,12 @@ void OverworldController::MoveVehicleToNextLevel() {
                 .SetEase(eng::Ease::InOutQuad)
                 .SetDelay(1)
                 .SetLink(*this);
+    // The little vehicle's putt-putt lasts exactly the 1.5 s drive.
+    app()
+        .tweens
+        .DelayedCall(
+            1, [] { GameSounds::Play(sounds::kMapDrive); }, false)
+        .SetLink(*this);
 }
 
 // ---------------------------------------------------------------- per frame

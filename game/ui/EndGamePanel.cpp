@@ -3,6 +3,7 @@
 #include "engine/core/App.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSounds.h"
 #include "game/core/MenuManager.h"
 #include "game/map/OverworldPanel.h"
 #include "game/ui/InGamePanel.h"
@@ -49,6 +50,7 @@ void EndGamePanel::Open() {
 }
 
 void EndGamePanel::Win() {
+    GameSounds::Play(sounds::kWinFanfare);
     int L = SavedLevel();
     SetShown(nextButton, true);
     SetShown(retryButton, false);
@@ -72,6 +74,7 @@ void EndGamePanel::Win() {
 }
 
 void EndGamePanel::GameOver() {
+    GameSounds::Play(sounds::kLossSting);
     SetShown(nextButton, false);
     SetShown(retryButton, false);
     SetShown(skipLevelButton, true);

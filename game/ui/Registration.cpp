@@ -9,6 +9,7 @@
 #include "game/ui/InstantOfferPanel.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/PopIn.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/ShopButton.h"
 #include "game/ui/StoreButton.h"
 #include "game/ui/StoreGrid.h"
@@ -29,6 +30,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<EndGamePanel>("EndGamePanel");
     r.Add<ConfettiBurst>("ConfettiBurst");
     r.Add<PopIn>("PopIn");
+    r.Add<SettingsPanel>("SettingsPanel");
+    r.Add<SettingsSwitch>("SettingsSwitch");
     r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");
     r.Add<Tavo::UI::CustomActionButton>("CustomActionButton");
     r.Add<CursorCanvas>("CursorCanvas");

@@ -1,4 +1,5 @@
 #include "game/ui/StorePanel.h"
+#include "game/core/GameSounds.h"
 
 #include <algorithm>
 
@@ -307,6 +308,7 @@ const StoreObject* StorePanel::Unlock(Kind kind) {
         return nullptr;
     }
     int index = IndexOf(item);
+    GameSounds::Play(sounds::kStoreUnlock);
     TavoSdk::Analytics::LogAttributionEvent(TavoAttributionEnums::item_unlocked);
     if (DataManager* dm = DataManager::Instance()) {
         if (rope) {

@@ -1,4 +1,5 @@
 #include "game/ui/WatchAndGetPanel.h"
+#include "game/core/GameSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,7 @@ void WatchAndGetPanel::IncreaseBoxFillAmount(float amount) {
     }
     currentAmount = direct ? 0 : f;
     if (t >= kShowAtFill) UIPanel::Open();
+    GameSounds::Play(sounds::kGiftFill);
     TavoSdk::RemoteManager* rm = Remote();
     float seconds = rm ? rm->remote_endpanel_duration : 0;
     eng::Ref<WatchAndGetPanel> self(this);
@@ -150,6 +152,7 @@ void WatchAndGetPanel::WatchAndGetReward() {
         if (end->endGameText) end->endGameText->object().SetActive(false);
     SetShown(giftBox, false);
     SetShown(reward, true);
+    GameSounds::Play(sounds::kGiftOpen);
     const StoreObject* prize = nullptr;
     if (StorePanel* store = Store()) prize = store->UnlockRandomReward();
     if (prize && rewardImage) rewardImage->sprite = prize->screenshot;

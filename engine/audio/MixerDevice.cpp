@@ -1,0 +1,321 @@
+#include "engine/audio/MixerDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace eng::audio_detail {
+
+namespace {
+
+constexpr int kMusicDecks = 2;
+// Resampled copies for a sound with pitch variation: enough that neighbouring plays sound
+// different, few enough that the bank stays small.
+constexpr int kPitchSteps = 5;
+
+float Number(const nlohmann::json& j, const char* key, float fallback, float lo, float hi) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return fallback;
+    const float v = it->get<float>();
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+std::string Text(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+/// Decoded sound in the device's format; the Mix_Chunk points into `pcm` and is never freed by
+/// SDL_mixer (allocated = 0), so the vector is the one owner.
+struct MixerDevice::Sample {
+    std::vector<int16_t> pcm;
+    Mix_Chunk chunk{};
+    void Bind() {
+        chunk.allocated = 0;
+        chunk.abuf = reinterpret_cast<Uint8*>(pcm.data());
+        chunk.alen = static_cast<Uint32>(pcm.size() * sizeof(int16_t));
+        chunk.volume = MIX_MAX_VOLUME;
+    }
+};
+
+MixerDevice::MixerDevice(const Setup& setup, AudioCapture& capture) : setup_(setup), capture_(capture) {
+    const bool tryReal = !setup.dummy;
+    for (int attempt = tryReal ? 0 : 1; attempt < 2 && !mixerOpen_; ++attempt) {
+        const bool dummy = attempt == 1;
+        // Override so a stray SDL_AUDIODRIVER in the environment cannot send a headless run to
+        // the speakers; the real attempt leaves the choice to SDL and the environment.
+        if (dummy)
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        else
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
+        if (Mix_OpenAudioDevice(setup.frequency, AUDIO_S16SYS, 2, setup.bufferFrames, nullptr, 0) == 0) {
+            mixerOpen_ = true;
+            audioInit_ = true;
+            const char* d = SDL_GetCurrentAudioDriver();
+            driver_ = d ? d : "";
+        } else {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (mixerOpen_) {
+        Mix_Init(MIX_INIT_OGG);
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate_, &format, &channels_);
+        Mix_AllocateChannels(setup.voices + kMusicDecks);
+        Mix_SetPostMix(&MixerDevice::PostMix, this);
+    }
+    worker_ = std::thread([this] {
+        Run();
+        // SDL keeps its error text per thread and frees it only for threads it started itself.
+        SDL_TLSCleanup();
+    });
+}
+
+MixerDevice::~MixerDevice() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    stopping_ = true;  // a load under way gives up between files
+    wake_.notify_all();
+    worker_.join();
+    if (mixerOpen_) {
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerDevice::Send(Command c) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(c));
+    }
+    wake_.notify_one();
+}
+
+std::shared_ptr<const Bank> MixerDevice::TakeBank() {
+    std::lock_guard lock(mutex_);
+    return ready_;
+}
+
+std::vector<std::string> MixerDevice::TakeProblems() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(problems_, {});
+}
+
+void MixerDevice::StartLoading() {
+    {
+        std::lock_guard lock(mutex_);
+        if (loadRequested_) return;
+        loadRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool MixerDevice::WaitForBank(double seconds) {
+    StartLoading();
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ready_ != nullptr; });
+}
+
+void MixerDevice::Run() {
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || loadRequested_; });
+        if (stop_) return;
+    }
+    Load();
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = bank_;
+    }
+    wake_.notify_all();
+    std::vector<Command> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            batch.swap(queue_);
+        }
+        if (mixerOpen_)
+            for (const Command& c : batch) Apply(c);
+        batch.clear();
+    }
+}
+
+namespace {
+
+std::vector<int16_t> Resample(const std::vector<int16_t>& in, int channels, float pitch) {
+    const size_t frames = in.size() / static_cast<size_t>(channels);
+    const size_t outFrames = static_cast<size_t>(static_cast<double>(frames) / pitch);
+    std::vector<int16_t> out(outFrames * static_cast<size_t>(channels));
+    for (size_t f = 0; f < outFrames; ++f) {
+        const double at = static_cast<double>(f) * pitch;
+        const size_t i = static_cast<size_t>(at);
+        const double t = at - static_cast<double>(i);
+        const size_t j = std::min(i + 1, frames - 1);
+        for (int c = 0; c < channels; ++c) {
+            const double a = in[i * channels + c], b = in[j * channels + c];
+            out[f * channels + c] = static_cast<int16_t>(std::lround(a + (b - a) * t));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void MixerDevice::Load() {
+    bank_ = std::make_shared<Bank>();
+    if (!mixerOpen_) return;
+    const std::string listPath = setup_.folder + "/sounds.json";
+    auto text = setup_.readFile(listPath);
+    if (!text) {
+        bank_->problems.push_back("audio: no sound list " + listPath + "; the game plays silent");
+        return;
+    }
+    nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+    if (!list.is_object()) {
+        bank_->problems.push_back("audio: " + listPath + " is not a JSON object; the game plays silent");
+        return;
+    }
+    if (auto m = list.find("music"); m != list.end() && m->is_object())
+        for (auto& [name, j] : m->items())
+            if (j.is_object()) bank_->music[name] = {Text(j, "file"), Number(j, "volume", 1, 0, 1)};
+    auto fx = list.find("effects");
+    if (fx == list.end() || !fx->is_object()) return;
+    for (auto& [name, j] : fx->items()) {
+        if (stopping_) return;
+        if (!j.is_object()) continue;
+        const std::string path = setup_.folder + "/" + Text(j, "file");
+        auto bytes = setup_.readFile(path);
+        if (!bytes) {
+            bank_->problems.push_back("audio: sound \"" + name + "\": " + path + " is missing");
+            continue;
+        }
+        Mix_Chunk* chunk =
+            Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+        if (!chunk || chunk->alen < 4) {
+            bank_->problems.push_back("audio: sound \"" + name + "\": " + path +
+                                      " could not be decoded: " + (chunk ? "empty" : Mix_GetError()));
+            if (chunk) Mix_FreeChunk(chunk);
+            continue;
+        }
+        auto base = std::make_unique<Sample>();
+        base->pcm.assign(reinterpret_cast<int16_t*>(chunk->abuf),
+                         reinterpret_cast<int16_t*>(chunk->abuf) + chunk->alen / sizeof(int16_t));
+        Mix_FreeChunk(chunk);
+        EffectTuning t;
+        t.index = static_cast<int>(effects_.size());
+        t.volume = Number(j, "volume", 1, 0, 1);
+        t.volumeJitter = Number(j, "volumeJitter", 0, 0, 0.9f);
+        t.pitchJitter = Number(j, "pitchJitter", 0, 0, 0.5f);
+        t.seconds = static_cast<double>(base->pcm.size()) / channels_ / rate_;
+        std::vector<std::unique_ptr<Sample>> variants;
+        if (t.pitchJitter > 0) {
+            for (int k = 0; k < kPitchSteps; ++k) {
+                const float p = 1 - t.pitchJitter + 2 * t.pitchJitter * k / (kPitchSteps - 1);
+                auto s = std::make_unique<Sample>();
+                s->pcm = k == kPitchSteps / 2 ? base->pcm : Resample(base->pcm, channels_, p);
+                t.pitches.push_back(p);
+                variants.push_back(std::move(s));
+            }
+        } else {
+            t.pitches.push_back(1);
+            variants.push_back(std::move(base));
+        }
+        for (auto& v : variants) v->Bind();
+        effects_.push_back(std::move(variants));
+        bank_->effects[name] = std::move(t);
+    }
+}
+
+MixerDevice::Sample* MixerDevice::MusicSample(const std::string& name) {
+    if (auto it = music_.find(name); it != music_.end()) return it->second.get();
+    auto& slot = music_[name];  // a failed track stays null: tried once
+    auto tuning = bank_->music.find(name);
+    if (tuning == bank_->music.end()) return nullptr;
+    const std::string path = setup_.folder + "/" + tuning->second.file;
+    auto bytes = setup_.readFile(path);
+    Mix_Chunk* chunk =
+        bytes ? Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1)
+              : nullptr;
+    if (!chunk) {
+        std::lock_guard lock(mutex_);
+        problems_.push_back(
+            "audio: music \"" + name + "\": " + path +
+            (bytes ? std::string(" could not be decoded: ") + Mix_GetError() : " is missing"));
+        return nullptr;
+    }
+    slot = std::make_unique<Sample>();
+    slot->pcm.assign(reinterpret_cast<int16_t*>(chunk->abuf),
+                     reinterpret_cast<int16_t*>(chunk->abuf) + chunk->alen / sizeof(int16_t));
+    Mix_FreeChunk(chunk);
+    slot->Bind();
+    return slot.get();
+}
+
+void MixerDevice::Apply(const Command& c) {
+    using Op = Command::Op;
+    switch (c.op) {
+        case Op::Play: {
+            if (c.sample < 0 || c.sample >= static_cast<int>(effects_.size())) return;
+            auto& variants = effects_[static_cast<size_t>(c.sample)];
+            if (c.variant < 0 || c.variant >= static_cast<int>(variants.size())) return;
+            Mix_Volume(c.channel, c.volume);
+            Mix_PlayChannel(c.channel, &variants[static_cast<size_t>(c.variant)]->chunk, c.loops);
+            break;
+        }
+        case Op::Halt:
+            Mix_HaltChannel(c.channel);
+            break;
+        case Op::Volume:
+            Mix_Volume(c.channel, c.volume);
+            break;
+        case Op::Music: {
+            Sample* s = MusicSample(c.name);
+            if (!s) return;
+            Mix_Volume(c.channel, c.volume);
+            if (c.ms > 0)
+                Mix_FadeInChannel(c.channel, &s->chunk, -1, c.ms);
+            else
+                Mix_PlayChannel(c.channel, &s->chunk, -1);
+            // A track started while the app is paused waits with everything else.
+            if (paused_) Mix_Pause(c.channel);
+            break;
+        }
+        case Op::MusicStop:
+            if (c.ms > 0 && Mix_Playing(c.channel))
+                Mix_FadeOutChannel(c.channel, c.ms);
+            else
+                Mix_HaltChannel(c.channel);
+            break;
+        case Op::Pause:
+            Mix_Pause(-1);
+            break;
+        case Op::Resume:
+            Mix_Resume(-1);
+            break;
+    }
+}
+
+void MixerDevice::PostMix(void* self, unsigned char* stream, int len) {
+    auto* d = static_cast<MixerDevice*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int frames = len / (2 * d->channels_);
+    if (PcmStream* s = d->stream_.load(); s && !d->paused_) s->MixInto(out, frames, d->streamGain_);
+    d->capture_.Account(out, static_cast<size_t>(len / 2), d->channels_);
+}
+
+}  // namespace eng::audio_detail
