@@ -117,8 +117,9 @@ bool Canvas::IsRootCanvas() const {
 Rect Canvas::LayoutRect(int width, int height) const {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     if (ignoreInsets) return {0, 0, w, h};
-    float bottom = UiHub::Of(app()).BottomInset(width, height);
-    return {0, bottom, w, h - bottom};
+    const UiHub& hub = UiHub::Of(app());
+    float bottom = hub.BottomInset(width, height), top = hub.TopInset(width, height);
+    return {0, bottom, w, std::max(0.0f, h - bottom - top)};
 }
 
 void Canvas::BuildUi(int width, int height, UiDrawList& out) {
@@ -283,6 +284,11 @@ float UiHub::BottomInset(int width, int height) const {
         if (std::isfinite(v)) tallest = std::max(tallest, v);
     }
     return std::min(tallest, static_cast<float>(height));
+}
+
+float UiHub::TopInset(int, int height) const {
+    if (!(topInset_ > 0) || !std::isfinite(topInset_) || height <= 0) return 0;
+    return std::min(topInset_, static_cast<float>(height) / 4);
 }
 
 void UiHub::AddLabel(WorldQuadSource* l) {

@@ -1,6 +1,7 @@
 // Windowed rendering checks. They need an X display: CI runs this binary under
 //   xvfb-run -a -s "-screen 0 1080x1920x24"
-// and without DISPLAY they skip.
+// and without DISPLAY they skip. They run twice: on desktop GL, and as "gles.*" through OpenGL ES
+// 3.0 (STRAPGO_GL=es).
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,10 @@ struct Windowed : ::testing::Test {
         RegisterRenderComponents((*t)->registry);
         wo.targetFps = 0;
         wo.title = "render test";
+        wo.gles = wo.gles || test::WantGles();
         window = &(*t)->AddSystem(std::make_unique<Window>(t->app(), wo));
         ASSERT_TRUE(window->ok()) << "no GL window on this display";
+        ASSERT_EQ(window->gles(), wo.gles) << "asked for OpenGL ES 3.0, got desktop GL";
         renderer = &(*t)->AddSystem(std::make_unique<Renderer>(t->app()));
         ASSERT_TRUE(renderer->ok()) << "shaders did not build";
     }
