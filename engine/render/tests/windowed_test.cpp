@@ -242,5 +242,26 @@ TEST_F(Windowed, ShadersBuildAsOpenGlEs3) {
     EXPECT_TRUE(r.ok()) << "see the log for the shader that failed";
 }
 
+// A driver without OpenGL ES 3.0 (Mesa told to offer ES 2.0 only) still gets a window: desktop GL.
+TEST_F(Windowed, WithoutEs3TheWindowFallsBackToDesktopGl) {
+    const char* before = std::getenv("MESA_GLES_VERSION_OVERRIDE");
+    std::string saved = before ? before : "";
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    WindowOptions wo;
+    wo.gles = true;
+    wo.targetFps = 0;
+    t = std::make_unique<test::TestApp>();
+    auto& w = (*t)->AddSystem(std::make_unique<Window>(t->app(), wo));
+    if (before)
+        ::setenv("MESA_GLES_VERSION_OVERRIDE", saved.c_str(), 1);
+    else
+        ::unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    ASSERT_TRUE(w.ok()) << "no window at all when ES 3.0 is missing";
+    EXPECT_FALSE(w.gles());
+    auto& r = (*t)->AddSystem(std::make_unique<Renderer>(t->app()));
+    EXPECT_EQ(r.shaderDialect(), "330 core");
+    EXPECT_TRUE(r.ok());
+}
+
 }  // namespace
 }  // namespace eng
