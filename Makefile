@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The dev server runs beside the game (dashboard on http://127.0.0.1:8765/) and stops with it.
 run: build
-	@$(BUILD)/strapgo $(ARGS)
+	@bash scripts/run-with-devserver.sh $(BUILD) $(ARGS)
 
 # Windowed tests need a display: without one, the whole run goes under a virtual X server.
 test: build
@@ -42,7 +43,7 @@ test-arm64:
 	@cmake --build --preset arm64 -j $(JOBS)
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64 -j $(JOBS)
 
-# CI's share of it: the game binary and the physics and level tests only, without the slow
+# CI's share of it: the game and dev server binaries and the physics and level tests only, without the slow
 # every-listed-mistake sweep (make test-arm64 runs that); see .ci/run for the times.
 test-arm64-ci:
 	@bash scripts/install-deps.sh --arm64

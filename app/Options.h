@@ -43,6 +43,14 @@ inline bool FixedFrameTime(const Options& o, bool windowed) {
     return !windowed || o.dt.has_value();
 }
 
+/// Whether the main loop waits for the real clock after this frame. A windowed run and a headless
+/// run without --fast always do; with --fast a headless run does only while a network request is
+/// pending, so fast runs never outrun the network (a reply that takes real seconds must not arrive
+/// after the game has already waited those seconds out in frame time).
+inline bool PaceToRealClock(const Options& o, bool windowed, bool networkPending) {
+    return windowed || !o.fast || networkPending;
+}
+
 /// Parse argv; on a bad flag returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 const char* UsageText();

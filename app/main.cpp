@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
+#include "engine/net/Http.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -77,6 +78,7 @@ int Run(const app::Options& o) {
     auto next = clock::now();
     auto last = next;
     long frames = 0;
+    bool paced = true;
     while (!game.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
@@ -85,10 +87,16 @@ int Run(const app::Options& o) {
         last = start;
         game.RunFrame(dt);
         ++frames;
-        if (o.fast && !windowed) continue;
+        const bool pending = engine.http && engine.http->PendingCount() > 0;
+        if (!app::PaceToRealClock(o, windowed, pending)) {
+            paced = false;
+            continue;
+        }
         double period = fixed ? dt : 1.0 / std::max(1, game.time.targetFrameRate);
-        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
         auto now = clock::now();
+        if (!paced) next = start;  // a paced stretch of a --fast run starts from this frame
+        paced = true;
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
         if (next > now)
             std::this_thread::sleep_until(next);
         else if (now - next > std::chrono::milliseconds(250))
@@ -110,6 +118,10 @@ int Run(const app::Options& o) {
     }
     // A bot that gave up on a level did not play what was asked of it.
     const auto* levelBot = game.GetSystem<bot::LevelBot>();
+    if (levelBot && !levelBot->results().empty()) {
+        std::printf("\n%s", bot::SummaryTable(levelBot->results()).c_str());
+        std::fflush(stdout);
+    }
     return input.scriptFailed() || (levelBot && levelBot->stuck()) ? 1 : 0;
 }
 

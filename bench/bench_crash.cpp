@@ -1,4 +1,4 @@
-// One frame of the busiest car level (level 12: four passengers, a suitcase, five belts) inside
+// One frame of the busiest car level (level 22: four passengers, a suitcase, five belts) inside
 // its crash window, where every bone and object gets its velocity set each frame: physics,
 // routines, tweens, belts and the strap drawing, headless (no renderer). Each batch of frames
 // starts from a freshly built level that the bot has fastened and sent off, so every timed frame
@@ -32,7 +32,7 @@ struct CrashWorld {
     CrashWorld() {
         data = std::filesystem::temp_directory_path() / ("strapgo_bench_crash_" + std::to_string(::getpid()));
         std::filesystem::create_directories(data);
-        std::ofstream(data / "playerData.json") << R"({"level": 12, "ropes": [0], "reels": [0]})";
+        std::ofstream(data / "playerData.json") << R"({"level": 22, "ropes": [0], "reels": [0]})";
         eng::AppOptions ao;
         ao.contentDir = kSource + "/content";
         app = std::make_unique<eng::App>(ao);

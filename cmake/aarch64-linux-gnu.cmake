@@ -23,7 +23,16 @@ find_program(STRAPGO_CROSS_PKG_CONFIG ${STRAPGO_TRIPLE}-pkg-config)
 if(STRAPGO_CROSS_PKG_CONFIG)
   set(PKG_CONFIG_EXECUTABLE ${STRAPGO_CROSS_PKG_CONFIG} CACHE FILEPATH "pkg-config for the target")
 endif()
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${STRAPGO_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
+# Debian's libpq-dev cannot sit beside the host's (it is not Multi-Arch), so the target gets the
+# runtime library (libpq5:arm64) and a pkg-config file made here over the host's headers, which
+# are the same for every architecture as far as the client API goes.
+set(STRAPGO_CROSS_PC ${CMAKE_BINARY_DIR}/cross-pkgconfig)
+if(EXISTS /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5 AND NOT EXISTS /usr/lib/${STRAPGO_TRIPLE}/pkgconfig/libpq.pc)
+  file(WRITE ${STRAPGO_CROSS_PC}/libpq.pc
+       "Name: libpq\nDescription: PostgreSQL client library (target runtime, host headers)\nVersion: 15\n"
+       "Libs: /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5\nCflags: -I/usr/include/postgresql\n")
+endif()
+set(ENV{PKG_CONFIG_LIBDIR} ${STRAPGO_CROSS_PC}:/usr/lib/${STRAPGO_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
 # CTest and gtest_discover_tests run the test binaries through the emulator; the aarch64 loader

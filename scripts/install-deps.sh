@@ -6,14 +6,6 @@
 # preset, make test-arm64).
 set -euo pipefail
 
-ARM64=0
-for arg in "$@"; do
-  case "$arg" in
-    --arm64) ARM64=1 ;;
-    *) echo "install-deps: unknown option $arg (only --arm64)" >&2; exit 2 ;;
-  esac
-done
-
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
@@ -23,8 +15,9 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
-  # dev server and test peers
-  libcpp-httplib-dev libsqlite3-dev
+  # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the
+  # load test's client
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed runs without a display, software GL
@@ -35,6 +28,17 @@ PACKAGES=(
   fonts-noto-cjk fonttools ffmpeg
 )
 
+# Optional groups: --screenshots adds headless Chromium (tools/screenshot_dashboard.sh), --arm64
+# the aarch64 cross build's toolchain, emulator and libraries.
+ARM64=0
+for arg in "$@"; do
+  case "$arg" in
+    --screenshots) PACKAGES+=(chromium) ;;
+    --arm64) ARM64=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
 # The target's libraries: Multi-Arch "same" packages, installed beside the host's of the same
 # version. Header-only packages (nlohmann-json, stb's headers) serve both from /usr/include.
 ARM64_PACKAGES=(
@@ -44,6 +48,9 @@ ARM64_PACKAGES=(
   libswresample-dev:arm64 libsdl2-mixer-dev:arm64
   libcurl4-openssl-dev:arm64 libssl-dev:arm64 zlib1g-dev:arm64 libstb-dev:arm64
   libcpp-httplib-dev:arm64 libsqlite3-dev:arm64
+  # the dev server's PostgreSQL client: the library only (libpq-dev is not Multi-Arch; the
+  # toolchain file points pkg-config at it over the host's headers)
+  libpq5:arm64
   libgtest-dev:arm64 libgmock-dev:arm64
   # the target's pkg-config wrapper (aarch64-linux-gnu-pkg-config)
   pkgconf:arm64

@@ -553,6 +553,7 @@ def write(path, doc):
 
 
 def main():
+    import make_trucks  # the truck levels and parts; it builds on the helpers above
     write("templates/car_body.json", car_body())
     write("templates/seat.json", seat())
     write("templates/passenger.json", passenger())
@@ -563,9 +564,15 @@ def main():
     write("templates/scenery.json", scenery())
     for kind in ("suitcase", "box", "plant", "fishbowl"):
         write("templates/%s.json" % kind, cargo(kind)[0])
+    for path, doc in make_trucks.truck_templates().items():
+        write(path, doc)
     solutions, files = {}, []
-    for i, (title, occ, decoys, cross) in enumerate(LEVELS, start=1):
-        doc, pairs, cargo_present, mistakes = level(i, title, occ, decoys, cross)
+    for i, (kind, k) in enumerate(make_trucks.play_order(len(LEVELS)), start=1):
+        if kind == "truck":
+            doc, pairs, cargo_present, mistakes, title = make_trucks.truck_level(i, k)
+        else:
+            title, occ, decoys, cross = LEVELS[k]
+            doc, pairs, cargo_present, mistakes = level(i, title, occ, decoys, cross)
         name = "levels/level_%02d.json" % i
         write(name, doc)
         files.append(name)

@@ -94,4 +94,19 @@ TEST(DataDir, MadeWhenMissingAndRefusedWithTheReasonWhenItCannotBe) {
     }
 }
 
+TEST(PaceToRealClock, AFastHeadlessRunWaitsForTheClockOnlyWhileARequestIsPending) {
+    app::Options fast, slow;
+    fast.fast = true;
+    struct Case {
+        const app::Options& o;
+        bool windowed, pending, paced;
+    } cases[] = {
+        {fast, false, false, false}, {fast, false, true, true}, {slow, false, false, true},
+        {slow, false, true, true},   {fast, true, false, true}, {slow, true, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::PaceToRealClock(c.o, c.windowed, c.pending), c.paced)
+            << "fast " << c.o.fast << " windowed " << c.windowed << " pending " << c.pending;
+}
+
 }  // namespace

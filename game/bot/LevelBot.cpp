@@ -1,6 +1,9 @@
 #include "game/bot/LevelBot.h"
 
+#include <cstdio>
+
 #include "engine/input/Input.h"
+#include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
 
@@ -83,6 +86,7 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
                 if (a.contains("taps") && a["taps"].is_array())
                     for (const eng::Json& t : a["taps"])
                         if (t.is_string()) ans.taps.push_back(t.get<std::string>());
+                ans.ad = a.value("ad", false);
                 if (!ans.when.empty() && !ans.taps.empty()) c.answers.push_back(std::move(ans));
             }
     return c;
@@ -137,6 +141,13 @@ void LevelBot::BeginFrame() {
             blocked = true;
             continue;
         }
+        if (a.ad) {
+            // Ads before this level's result count for it; after it, for the level just played.
+            if (phase_ == Phase::Finished && !results_.empty())
+                ++results_.back().adsSeen;
+            else
+                ++adsThisLevel_;
+        }
         eng::Json steps = eng::Json::array();
         for (const std::string& tap : a.taps) {
             steps.push_back({{"tap", tap}});
@@ -159,6 +170,10 @@ void LevelBot::BeginFrame() {
             if (level_.get() != root) {  // a new level object: a fresh count
                 tries_ = 0;
                 levelStart_ = now;
+                if (!results_.empty() && levelCounted_)
+                    results_.back().itemsCollected += OwnedItems() - ownedAtStart_;
+                ownedAtStart_ = OwnedItems();
+                levelCounted_ = false;
             }
             ++tries_;
             level_ = root;
@@ -236,9 +251,44 @@ void LevelBot::Report(bool won, const std::string& gaveUpWhy) {
     r.won = won;
     r.gaveUp = !gaveUpWhy.empty();
     r.why = gaveUpWhy;
+    r.seconds = app_.time.unscaledTime - levelStart_;
+    r.adsSeen = adsThisLevel_;
+    adsThisLevel_ = 0;
+    // Items won with the result (a gift box, an offer) count for it; so do those until the next level.
+    r.itemsCollected = OwnedItems() - ownedAtStart_;
+    ownedAtStart_ = OwnedItems();
+    levelCounted_ = true;
     results_.push_back(r);
     if (onResult) onResult(r);
     phase_ = Phase::Finished;
+}
+
+int LevelBot::OwnedItems() const {
+    const DataManager* dm = DataManager::Instance();
+    if (!dm) return 0;
+    const PlayerData& p = dm->playerData;
+    return static_cast<int>(p.ropes.size() + p.reels.size() + p.buckles.size() + p.tips.size() +
+                            p.premiums.size());
+}
+
+std::string SummaryTable(const std::vector<BotResult>& results) {
+    std::string out = "level  template                    result    seconds  ads seen  items collected\n";
+    double seconds = 0;
+    int won = 0, ads = 0, items = 0;
+    char line[256];
+    for (const BotResult& r : results) {
+        const char* result = r.gaveUp ? "gave up" : r.won ? "won" : "lost";
+        std::snprintf(line, sizeof line, "%5d  %-26.26s  %-8s  %7.1f  %8d  %15d\n", r.index, r.file.c_str(),
+                      result, r.seconds, r.adsSeen, r.itemsCollected);
+        out += line;
+        seconds += r.seconds;
+        won += r.won ? 1 : 0;
+        ads += r.adsSeen;
+        items += r.itemsCollected;
+    }
+    std::snprintf(line, sizeof line, "%5zu  %-26s  %-8s  %7.1f  %8d  %15d\n", results.size(), "levels in all",
+                  (std::to_string(won) + " won").c_str(), seconds, ads, items);
+    return out + line;
 }
 
 void LevelBot::GiveUp(const std::string& why) {

@@ -42,6 +42,7 @@ struct BotConfig {
     struct Answer {
         std::string when;
         std::vector<std::string> taps;
+        bool ad = false;  ///< the pop-up is an ad: answering it counts as an ad seen
     };
     std::vector<Answer> answers;
     float dragSeconds = 0.35f;
@@ -60,7 +61,14 @@ struct BotResult {
     /// stopped; `why` says what happened.
     bool gaveUp = false;
     std::string why;
+    double seconds = 0;      ///< real time (frame time in headless runs) from the level's start to its result
+    int adsSeen = 0;         ///< ads answered while playing it and after it, until the next level
+    int itemsCollected = 0;  ///< store items the player came to own meanwhile
 };
+
+/// The summary printed after an autoplay run: one row per result (level, template, result,
+/// seconds, ads seen, items collected), columns aligned, and a totals line.
+std::string SummaryTable(const std::vector<BotResult>& results);
 
 class LevelBot final : public eng::System {
 public:
@@ -99,6 +107,8 @@ private:
     void PressGo();
     void Report(bool won, const std::string& gaveUpWhy = "");
     void GiveUp(const std::string& why);
+    /// Items the player owns now (every store list of the saved record); 0 without a DataManager.
+    int OwnedItems() const;
 
     eng::App& app_;
     BotConfig config_;
@@ -109,7 +119,10 @@ private:
     const LevelSolution* solution_ = nullptr;
     double phaseStart_ = 0;
     double levelStart_ = 0;
-    int tries_ = 0;  // rounds of drags on this level so far
+    int tries_ = 0;              // rounds of drags on this level so far
+    int adsThisLevel_ = 0;       // ads answered since this level started, before its result
+    int ownedAtStart_ = 0;       // items owned when this level started
+    bool levelCounted_ = false;  // the last result still collects ads and items
     bool stuck_ = false;
     bool goPressed_ = false;
 };

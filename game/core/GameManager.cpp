@@ -5,6 +5,7 @@
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
+#include "game/levels/ParticleManager.h"
 #include "game/map/OverworldController.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
@@ -176,6 +177,7 @@ void GameManager::Win() {
             data->SetLevel(DataManager::NextLevel(stored));
     }
     TavoSdk::Analytics::LogLevelCompletedWithIndex(stored);
+    ParticleManager::PlayInCamera(ParticleManager::confetti);
     OpenEndPanel(true);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/levels/ParticleManager.h"
 #include "game/ui/InGamePanel.h"
 
 bool BeltEnd::InPlay() {
@@ -84,6 +85,7 @@ void BeltEnd::OnPointerUp(const eng::PointerEventData&) {
         isConnected = true;
         if (gorunmezCol) gorunmezCol->SetActive(true);
         eng::Transform& b = connectedBuckle->transform();
+        ParticleManager::Play(ParticleManager::sparkle, b.position());
         app().tweens.Move(transform(), b.position(), 0.1f).SetLink(transform());
         transform().SetRotation(b.rotation());
         AfterFastened();

@@ -3,6 +3,7 @@
 #include "engine/core/App.h"
 #include "engine/physics/Physics.h"
 #include "game/core/GameManager.h"
+#include "game/levels/ParticleManager.h"
 
 void GameOver::OnCollisionEnter(const eng::Collision& c) {
     Touched(c.gameObject);
@@ -19,5 +20,6 @@ void GameOver::Touched(const eng::SceneObject* other) {
     if (!other->CompareTag("Objects")) return;
     // Designers tuning a level want to know what fell out and where.
     eng::LogMessage("GameOver: " + other->Path() + " reached " + object().Path());
+    ParticleManager::Play(ParticleManager::dustPuff, other->transform().position());
     gm->GameOver();
 }

@@ -5,6 +5,7 @@
 #include "engine/render/CameraNoise.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/levels/ParticleManager.h"
 
 void LevelCar::Describe(eng::Fields<LevelCar>& f) {
     Level::Describe(f);
@@ -91,6 +92,9 @@ eng::Routine LevelCar::dur() {
     SetGravity();
     time = app().time.time + 0.5;
     ShakeCamera(10, 1);
+    if (anim)
+        ParticleManager::Play(ParticleManager::smoke,
+                              anim->transform().position() + anim->transform().forward() * 2.6f);
     co_await eng::Seconds(1.5);
     SetGravity();
 }

@@ -35,6 +35,7 @@ public:
     void Update() override;
     void OnGoButtonPressed() override;
     void LevelFailed() override;
+    std::vector<Belt*> Belts() const override { return Live(belts); }
     /// Noise gain to `intensity`, falling linearly to exactly 0 over `timer` seconds.
     void ShakeCamera(float intensity, float timer);
 

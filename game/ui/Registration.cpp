@@ -1,6 +1,8 @@
 #include "game/ui/Registration.h"
 
 #include "engine/core/Registry.h"
+#include "game/ui/CursorCanvas.h"
+#include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
@@ -19,4 +21,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<Tavo::UI::CustomButtonBase>("CustomButtonBase");
+    r.Add<Tavo::UI::CustomActionButton>("CustomActionButton");
+    r.Add<CursorCanvas>("CursorCanvas");
+    r.Add<CursorOverlaySwitch>("CursorOverlaySwitch");
 }

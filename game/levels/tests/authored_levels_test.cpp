@@ -34,14 +34,14 @@ TEST_P(AuthoredLevel, FasteningNothingLoses) {
     EXPECT_FALSE(o.won) << "level " << GetParam() << " was won with nothing fastened";
 }
 
-INSTANTIATE_TEST_SUITE_P(Car, AuthoredLevel, ::testing::Range(1, 13));
+INSTANTIATE_TEST_SUITE_P(CarAndTruck, AuthoredLevel, ::testing::Range(1, 25));
 
 TEST(AuthoredLevels, EveryListedLevelHasASolutionWithOnePairPerBelt) {
     eng::test::TestApp t;
     auto solutions = bot::LoadSolutions(t.app());
     auto list = eng::ParseJson(*t->ReadContent("resources/LevelList.json"));
     ASSERT_TRUE(list);
-    ASSERT_GE((*list)["all"].size(), 12u);
+    ASSERT_GE((*list)["all"].size(), 24u);
     for (const eng::Json& f : (*list)["all"]) {
         auto it = std::find_if(solutions.begin(), solutions.end(),
                                [&](auto& s) { return s.file == f.get<std::string>(); });

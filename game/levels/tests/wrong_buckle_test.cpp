@@ -40,7 +40,7 @@ TEST_P(Mistakes, RightPairsWinEveryListedMistakeLoses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Car, Mistakes, ::testing::Range(1, 13),
+INSTANTIATE_TEST_SUITE_P(CarAndTruck, Mistakes, ::testing::Range(1, 25),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(Mistakes, TheTrickyLevelsListTheirTraps) {
@@ -50,8 +50,9 @@ TEST(Mistakes, TheTrickyLevelsListTheirTraps) {
         return s && std::any_of(s->mistakes.begin(), s->mistakes.end(),
                                 [&](auto& m) { return m.name.rfind(prefix, 0) == 0; });
     };
-    for (int level : {4, 6, 8, 9, 10, 11, 12}) EXPECT_TRUE(has(level, "Decoy")) << "level " << level;
-    for (int level : {7, 9, 11}) EXPECT_TRUE(has(level, "Straight")) << "level " << level;
+    for (int level : {7, 8, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})
+        EXPECT_TRUE(has(level, "Decoy")) << "level " << level;
+    for (int level : {12, 13, 16, 20, 21}) EXPECT_TRUE(has(level, "Straight")) << "level " << level;
 }
 
 }  // namespace

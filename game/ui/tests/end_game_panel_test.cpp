@@ -157,11 +157,11 @@ TEST_F(Flow, WithTheLevelMapOnButNoMapInTheSceneNextStillLoads) {
 }
 
 TEST_F(Flow, LoopingPhaseShowsTheAuthoredCountOnEveryWin) {
-    Start(13);
+    Start(25);
     for (int round = 0; round < 2; ++round) {
         Key("W");
-        EXPECT_EQ(Line(), "关卡12完成    ");
-        EXPECT_EQ(Saved(), 13);
+        EXPECT_EQ(Line(), "关卡24完成    ");
+        EXPECT_EQ(Saved(), 25);
         Tap("NextButton");
         ASSERT_NE(Level(), nullptr);
     }

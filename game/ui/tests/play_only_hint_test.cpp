@@ -22,6 +22,11 @@ struct DragHint : ::testing::Test {
     InGamePanel* panel = nullptr;
 
     void SetUp() override {
+        // The first car level: a truck strap's press shrinks the shop button and its hint (the
+        // shop button's own animation), which would hide what the hint itself does.
+        eng::Json pd = eng::ParseJson(*t->ReadContent("playerData.json")).value_or(eng::Json::object());
+        pd["level"] = 4;
+        data.Write("playerData.json", pd.dump());
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
@@ -49,7 +54,7 @@ struct DragHint : ::testing::Test {
 TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     EXPECT_FLOAT_EQ(Alpha(), 1);
     Play(R"({"steps": [
-        {"drag": {"from": "Level01/Ropes/Belt1/End", "to": "Level01/Buckles/Buckle1", "seconds": 0.4}},
+        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
         {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})");
     EXPECT_GT(Alpha(), 0.5f) << "fades, does not blink out";
     t.RunSeconds(0.3);
@@ -61,7 +66,7 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     t.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
     Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
-    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level02"; }, 3));
+    ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level05"; }, 3));
     t.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";
 }

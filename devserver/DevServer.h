@@ -1,0 +1,104 @@
+#pragma once
+// DevServer: stands in for every studio host the game's settings name, on 127.0.0.1.
+//
+//   POST /api/LocalAds/GetAd          house-ad record (form BundleId, Language), campaigns in turn
+//   GET  /media/<slug>.mp4|.gif|.png  the campaigns' media (generated at build time)
+//   GET  /ads/impression, /ads/click  the trackers the records point at (recorded; a click answers
+//                                     with the advertised game's store page)
+//   POST /prod, /prod/RDSPostRevenue  the tracker's events and revenue (checked, stored)
+//   GET  /data/reverse-geocode-client the country lookup (country from the config)
+//   GET  /remote-config               the remote-config document, read from its file per request
+//   GET  /, /api/stats                the dashboard and its figures as JSON
+//   GET|POST /control/ad-mode         how GetAd answers (see AdMode); POST /control/reset
+//
+// Request handlers run on the server's thread pool; rows are stored through a BatchWriter.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "devserver/BatchWriter.h"
+#include "devserver/Campaigns.h"
+#include "devserver/Store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace devsrv {
+
+/// How GetAd answers, so the game's failure paths can be shown.
+enum class AdMode { Ad, Null, Empty, Error, Slow, Malformed };
+std::optional<AdMode> ParseAdMode(const std::string& text);
+const char* ToString(AdMode m);
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8765;  ///< 0: any free port
+    std::string country = "FR";
+    std::string campaignsPath;     ///< the catalogue
+    std::string mediaDir;          ///< the generated media
+    std::string remoteConfigPath;  ///< the editable remote-config document
+    AdMode adMode = AdMode::Ad;
+    double slowSeconds = 8;  ///< AdMode::Slow waits this long, then answers an ad
+    /// Seconds /remote-config waits before it answers (shows a slow network to the game).
+    double remoteConfigDelaySeconds = 0;
+    int threads = 96;  ///< request workers; each keep-alive connection holds one
+};
+
+class DevServer {
+public:
+    DevServer(ServerConfig config, std::unique_ptr<Store> store);
+    /// Stops the server (waiting for open requests) and writes what is queued.
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    /// Load the catalogue, bind and start serving on a thread of its own. False, `error` set, when
+    /// the catalogue is unusable or the port cannot be bound.
+    bool Start(std::string& error);
+    /// Stop serving: slow replies end early, open requests are answered, then the thread ends. Safe twice.
+    void Stop();
+    int port() const { return port_; }
+    std::string BaseUrl() const { return "http://" + config_.host + ":" + std::to_string(port_); }
+
+    Store& store() { return *store_; }
+    void SetAdMode(AdMode mode, double slowSeconds);
+    AdMode adMode() const { return adMode_.load(); }
+    long adRequests() const { return adRequests_.load(); }
+
+private:
+    void Routes();
+    void CollectionRoute(const std::string& path, Table table);
+    void AdRoutes();
+    void ServiceRoutes();
+    void DashboardRoutes();
+    void Reject(const std::string& path, const std::string& reason, size_t bytes);
+    /// Sleep `seconds` in small steps, ending early when the server stops.
+    void Nap(double seconds) const;
+
+    ServerConfig config_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<BatchWriter> writer_;
+    std::unique_ptr<CampaignRotation> campaigns_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<AdMode> adMode_;
+    std::atomic<double> slowSeconds_;
+    std::atomic<long> adRequests_{0};
+    std::atomic<bool> stopping_{false};
+};
+
+/// The country name for a two-letter code the dev server knows ("FR" -> "France"), else the code.
+std::string CountryName(const std::string& code);
+/// The reverse-geocoding reply for `code`.
+std::string LocationJson(const std::string& code);
+/// application/x-www-form-urlencoded `body` as name -> value (the last of a repeated name wins).
+std::map<std::string, std::string> ParseForm(const std::string& body);
+
+}  // namespace devsrv

@@ -1,0 +1,93 @@
+// The tutorial trucks in the game scene, played through the real pointer: the pointing hand of
+// level 1 demonstrates the drag until its strap is fastened and then stays still on the hook, and
+// the Go-button hint shows after a fastening on the truck levels below 4 only.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/Engine.h"
+#include "app/testkit/WindowedGame.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/testkit/TestKit.h"
+#include "game/core/GameManager.h"
+#include "game/levels/Belt_Truck.h"
+
+namespace {
+
+struct TruckScene {
+    eng::test::TempDir data;
+    eng::test::TestApp t;
+    eng::Input* input = nullptr;
+    std::string root;
+
+    explicit TruckScene(int level) {
+        eng::Json pd = eng::ParseJson(*t->ReadContent("playerData.json")).value_or(eng::Json::object());
+        pd["level"] = level;
+        data.Write("playerData.json", pd.dump());
+        t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
+        app::EngineSetup setup;
+        setup.network = false;
+        input = app::InstallEngine(t.app(), setup).input;
+        char name[16];
+        std::snprintf(name, sizeof name, "Level%02d", level);
+        root = name;
+    }
+    bool Start() {
+        if (!t->LoadSceneNow(1)) return false;
+        return t.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; },
+                          5) &&
+               t.RunUntil([&] { return Shown(root + "/Ropes/Belt1/End"); }, 5);
+    }
+    bool Shown(const std::string& path) {
+        eng::SceneObject* o = t->Find(path);
+        return o && o->activeInHierarchy();
+    }
+    bool Play(const std::string& steps) {
+        if (!input->LoadScript(R"({"steps": [)" + steps + "]}")) return false;
+        return t.RunUntil([&] { return !input->scriptRunning(); }, 10) && !input->scriptFailed();
+    }
+    bool Fasten() {
+        return Play(R"({"drag": {"from": ")" + root + R"(/Ropes/Belt1/End", "to": ")" + root +
+                    R"(/Buckles/Buckle1", "seconds": 0.4}}, {"wait": 0.3})");
+    }
+};
+
+TEST(TruckTutorial, TheMovingHandGivesWayToTheStillHandOnceTheStrapIsFastened) {
+    TruckScene s(1);
+    ASSERT_TRUE(s.Start());
+    const std::string moving = s.root + "/Hand/Moving", still = s.root + "/Hand/Still";
+    EXPECT_TRUE(s.Shown(moving));
+    EXPECT_FALSE(s.Shown(still));
+    eng::Vec3 a = s.t->Find(moving)->transform().position();
+    s.t.RunSeconds(0.5);
+    EXPECT_GT((s.t->Find(moving)->transform().position() - a).Length(), 0.05f) << "the hand shows the drag";
+
+    ASSERT_TRUE(s.Fasten());
+    EXPECT_FALSE(s.Shown(moving));
+    EXPECT_TRUE(s.Shown(still));
+    // Pulled out again, the strap leaves the still hand where it is.
+    ASSERT_TRUE(s.Play(R"({"drag": {"from": ")" + s.root + R"(/Ropes/Belt1/End", "to": ")" + s.root +
+                       R"(/Truck/Cab", "seconds": 0.3}}, {"wait": 0.3})"));
+    ASSERT_FALSE(s.t->Find(s.root + "/Ropes/Belt1/End")->GetComponent<Belt_Truck>()->isConnected);
+    EXPECT_TRUE(s.Shown(still));
+    EXPECT_FALSE(s.Shown(moving));
+}
+
+TEST(TruckTutorial, TheGoHintShowsAfterAFasteningBelowLevelFourOnly) {
+    struct Case {
+        int level;
+        bool hint;
+    };
+    for (Case c : {Case{1, true}, Case{3, true}, Case{7, false}, Case{10, false}}) {
+        SCOPED_TRACE(c.level);
+        TruckScene s(c.level);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(s.Fasten());
+        EXPECT_TRUE(s.Shown("Canvas/InGamePanel/GoButton"));
+        EXPECT_EQ(s.Shown("Canvas/InGamePanel/GoButton/Hand"), c.hint);
+    }
+}
+
+}  // namespace
