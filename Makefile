@@ -43,8 +43,8 @@ test-arm64:
 	@cmake --build --preset arm64 -j $(JOBS)
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64 -j $(JOBS)
 
-# CI's share of it: the game and dev server binaries and the physics and level tests only, without the slow
-# every-listed-mistake sweep (make test-arm64 runs that); see .ci/run for the times.
+# CI's share of it: the game and dev server binaries and the physics and level tests only,
+# without the slow every-listed-mistake sweep (make test-arm64 runs that); .ci/run gives the times.
 test-arm64-ci:
 	@bash scripts/install-deps.sh --arm64
 	@cmake --preset arm64 > /dev/null

@@ -26,14 +26,22 @@ endif()
 # Debian's libpq-dev cannot sit beside the host's (it is not Multi-Arch), so the target gets the
 # runtime library (libpq5:arm64) and a pkg-config file made here over the host's headers, which
 # are the same for every architecture as far as the client API goes.
-set(STRAPGO_CROSS_PC ${CMAKE_BINARY_DIR}/cross-pkgconfig)
-if(EXISTS /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5 AND NOT EXISTS /usr/lib/${STRAPGO_TRIPLE}/pkgconfig/libpq.pc)
-  file(WRITE ${STRAPGO_CROSS_PC}/libpq.pc
-       "Name: libpq\nDescription: PostgreSQL client library (target runtime, host headers)\nVersion: 15\n"
-       "Libs: /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5\nCflags: -I/usr/include/postgresql\n")
+# try_compile reads this file again from its own folder, in the same process: the environment is
+# set once, by the top-level configure, so it never points at a folder that is gone.
+get_property(STRAPGO_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT STRAPGO_IN_TRY_COMPILE)
+  set(STRAPGO_CROSS_PC ${CMAKE_BINARY_DIR}/cross-pkgconfig)
+  if(EXISTS /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5 AND NOT EXISTS /usr/lib/${STRAPGO_TRIPLE}/pkgconfig/libpq.pc)
+    # The link name libpq-dev would have made, beside the .pc file.
+    file(MAKE_DIRECTORY ${STRAPGO_CROSS_PC}/lib)
+    file(CREATE_LINK /usr/lib/${STRAPGO_TRIPLE}/libpq.so.5 ${STRAPGO_CROSS_PC}/lib/libpq.so SYMBOLIC)
+    file(WRITE ${STRAPGO_CROSS_PC}/libpq.pc
+         "Name: libpq\nDescription: PostgreSQL client library (target runtime, host headers)\nVersion: 15\n"
+         "Libs: -L${STRAPGO_CROSS_PC}/lib -lpq\nCflags: -I/usr/include/postgresql\n")
+  endif()
+  set(ENV{PKG_CONFIG_LIBDIR} ${STRAPGO_CROSS_PC}:/usr/lib/${STRAPGO_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
 endif()
-set(ENV{PKG_CONFIG_LIBDIR} ${STRAPGO_CROSS_PC}:/usr/lib/${STRAPGO_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
-set(ENV{PKG_CONFIG_PATH} "")
 
 # CTest and gtest_discover_tests run the test binaries through the emulator; the aarch64 loader
 # and libraries sit in the multiarch folders, so no -L prefix is needed.
