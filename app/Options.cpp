@@ -32,6 +32,7 @@ const char* UsageText() {
            "  --log FILE            also write the log to FILE\n"
            "  --autoplay            a bot plays level after level\n"
            "  --levels N            with --autoplay: stop after N levels\n"
+           "  --bot-collect         with --autoplay: collect every gift by watching the rewarded ad\n"
            "  --seed N              random seed\n";
 }
 
@@ -91,6 +92,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.sets.emplace_back("display.gles=true");  // the same switch as the setting
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--bot-collect")
+            o.botCollect = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--frames") {

@@ -26,6 +26,8 @@ struct Options {
     std::string screenshot;
     int scene = 0;
     bool autoplay = false;
+    /// With --autoplay: collect every gift box and instant offer by watching the rewarded ad.
+    bool botCollect = false;
     int levels = 0;
     unsigned long long seed = 12345;
     bool help = false;

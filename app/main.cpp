@@ -63,9 +63,13 @@ int Run(const app::Options& o) {
         auto& bot = game.AddSystem(
             std::make_unique<bot::LevelBot>(game, bot::LoadBotConfig(game), bot::LoadSolutions(game)));
         bot.levelsToPlay = o.levels;
+        bot.collect = o.botCollect;
         bot.onResult = [&game, &bot](const bot::BotResult& r) {
             const std::string outcome = r.gaveUp ? "gave up (" + r.why + ")" : r.won ? "won" : "lost";
-            std::printf("level %d  %s  %s  %s\n", r.index, r.file.c_str(), r.title.c_str(), outcome.c_str());
+            std::string got;
+            for (const std::string& g : r.got) got += (got.empty() ? "  got " : ", ") + g;
+            std::printf("level %d  %s  %s  %s%s\n", r.index, r.file.c_str(), r.title.c_str(), outcome.c_str(),
+                        got.c_str());
             std::fflush(stdout);
             if (bot.done()) game.Quit();
         };

@@ -14,7 +14,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${FUZZ_BUILD:-build/asan-clang}"
-ALL=(template save settings prefs)
+ALL=(template save settings prefs adrecord gif picture)
 
 limit=(-max_total_time="${FUZZ_SECONDS:-30}")
 targets=()
@@ -43,7 +43,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # One target: runs it and prints one line; the exit status says whether it passed.
 run_one() {
-  local t="$1" bin="$PWD/$BUILD/fuzz/fuzz_$1" work="$PWD/$BUILD/fuzz-work/$1" seeds="$PWD/fuzz/corpus/$1"
+  local t="$1" bin="$PWD/$BUILD/fuzz/fuzz_$1" work="$PWD/$BUILD/fuzz-work/$1"
+  # Committed seeds, and the media seeds the build makes with ffmpeg (never committed).
+  local seeds=()
+  for d in "$PWD/fuzz/corpus/$1" "$PWD/$BUILD/testmedia/corpus/$1"; do [ -d "$d" ] && seeds+=("$d"); done
   if [ ! -x "$bin" ]; then
     echo "fuzz: $bin is not built (make fuzz builds the asan preset first, make fuzz-long the fuzz-long one)" >&2
     return 1
@@ -60,7 +63,7 @@ run_one() {
   rm -f "$work"/fuzz-*.log
   # In its work folder, where libFuzzer's jobs write their fuzz-N.log files.
   (cd "$work" && "$bin" "${args[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work/corpus" "$seeds") > "$work/log" 2>&1
+    -artifact_prefix="$work/" "$work/corpus" "${seeds[@]}") > "$work/log" 2>&1
   rc=$?
   runs=$(cat "$work/log" "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
     awk '{ s += $1 } END { if (NR) print s }')

@@ -124,10 +124,13 @@ core = {"name": "TavoCore", "components": [
      "notConsentButton": {"ref": "TavoCore/FakeNative/Panel/Dialog/Deny/Label", "component": "Text"}},
 ], "children": [loading, gdpr, adpanel, notice, native]}
 
+# The house-ad manager: its own surviving object, parent of every house-ad player.
+houseads = {"name": "TavoAds", "components": [{"type": "TavoAdsCore"}]}
+
 scene = {"name": "Boot", "index": 0, "objects": [
     {"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 6, -9], "euler": [28, 0, 0]},
      "components": [{"type": "Camera", "fieldOfView": 50, "clearFlags": "SkyGradient", "skyTop": [1.0, 0.7, 0.24, 1], "skyBottom": [1.0, 0.8, 0.4, 1]}]},
-    core]}
+    core, houseads]}
 open(os.path.join(ROOT, 'content/scenes/boot.json'), 'w', encoding='utf-8').write(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
 
 # ---- the ad test scene: the same surviving TavoCore (it stays here), plus one button per handler
@@ -161,7 +164,7 @@ example = {"name": "Example", "index": 2, "objects": [
     {"name": "Example", "components": [{"type": "Example", "rewardCallbackTest": {"ref": "Example/Canvas/RewardCallbackTest"},
                                         "remoteConnection": {"ref": "Example/Canvas/RemoteConnection", "component": "Text"}}],
      "children": [ui]},
-    core2]}
+    core2, copy.deepcopy(houseads)]}
 
 def dump(obj):
     t = json.dumps(obj, indent=2, ensure_ascii=False)

@@ -2,7 +2,8 @@
 # Screenshots of the levels under Xvfb: the first car level (4) at rest, a belt mid-drag, the crash
 # moment with an unbelted passenger thrown out, and the win panel; the tutorial hand on truck
 # level 1, truck level 2 mid-drive with its loose top crate sliding, and the same crate on the
-# road once the level is lost. Usage: take_screenshots.sh BUILD OUT
+# road once the level is lost; the level map after a win. The game opens on the level map, so
+# every script first presses its play button. Usage: take_screenshots.sh BUILD OUT
 set -e
 BIN=${1:-build/debug}/strapgo
 OUT=${2:-build/screenshots}
@@ -28,4 +29,8 @@ shot win_panel win.json 30 4
 shot truck_hand truck_hand.json 20 1
 shot truck_drive truck_drive.json 20 2
 shot truck_lost truck_lost.json 20 2
+# The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
+# and the confetti), map_drive 1.9 s after (the car on its way to level 5).
+shot map_win map_win.json 40 4
+shot map_drive map_drive.json 40 4
 ls -l "$OUT"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -31,6 +32,7 @@ struct BannerScenario : ::testing::Test {
         eng::Platform::Of(t.app()).prefs.SetInt(TavoSdk::Advertisements::GDPR_CONSENT, 1);
         app::EngineSetup setup;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // the in-game panel over the banner, straight after boot
         ASSERT_TRUE(t->LoadSceneNow(0));
         ASSERT_TRUE(t.RunUntil(
             [&] {
@@ -86,14 +88,17 @@ TEST_F(BannerScenario, GoAndShopStayWholeAboveTheBannerAndTakeTaps) {
     EXPECT_GE(RectOf(go).y, top - 0.5f);
     EXPECT_GE(RectOf(shop).y, top - 0.5f);
 
-    TapLowOn(go);
-    EXPECT_FALSE(go.activeSelf());
-    EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
-
+    // The store opens only in play, so the shop button is tried before the drive.
     TapLowOn(shop);
     auto* store = MenuManager::Instance()->GetPanel<StorePanel>();
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->object().activeSelf());
+    store->OnCloseButtonPressed();
+    t.RunSeconds(0.5);  // the shop button grows back
+
+    TapLowOn(go);
+    EXPECT_FALSE(go.activeSelf());
+    EXPECT_EQ(GameManager::Instance()->gameState, GameState::countdown);
 }
 
 TEST_F(BannerScenario, TheLayoutFollowsTheBannerBeingHiddenAndShownAgain) {

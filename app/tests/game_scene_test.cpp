@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "game/core/GameManager.h"
 
@@ -11,6 +12,7 @@ namespace {
 struct GameSceneWindow : app::test::WindowedGame {
     void SetUp() override {
         if (!Open({}, /*offline=*/true)) return;
+        app::test::SwitchLevelMapOff(t->app());  // the in-game panel, not the map
         ASSERT_TRUE((*t)->LoadSceneNow(1));
         ASSERT_TRUE(
             t->RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 10));

@@ -25,13 +25,12 @@
 namespace {
 
 // ---- Switches for work that has not landed yet ------------------------------------------------
-// House ads (sdk/houseads) are not in the game yet: when they land, set this to true and the
-// HouseAdRun suite checks the impression ping a shown house ad sends. The bot closes a house ad
+// House ads (sdk/houseads) have landed: the HouseAdRun suite checks the impression ping a shown
+// house ad sends. The bot closes a house ad
 // through an answer in content/levels/bot.json (its close button, marked "ad": true).
-constexpr bool kHouseAdsLanded = false;
-// The level map is not in the game yet: with the map on, nothing presses its play button. When the
-// bot plays through the map, set this to true.
-constexpr bool kBotPlaysThroughMap = false;
+constexpr bool kHouseAdsLanded = true;
+// The bot plays through the level map (it presses the map's play button).
+constexpr bool kBotPlaysThroughMap = true;
 // -----------------------------------------------------------------------------------------------
 
 using nlohmann::json;

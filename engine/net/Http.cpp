@@ -233,9 +233,11 @@ struct Http::Worker {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
+        if (!t.job.plain) {
+            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl decodes
+            curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
+        }
         curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.cap));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
@@ -253,6 +255,7 @@ struct Http::Worker {
         };
         for (const auto& [name, value] : t.job.headers) append(name + ": " + value);
         if (t.job.method != Method::Get) append("Expect:");  // no 100-continue round trip
+        if (t.job.plain) append("Accept:");                  // drops curl's default Accept
         t.headers.reset(list);
         if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     }
@@ -324,6 +327,17 @@ HttpHandle Http::PostForm(std::string url, const FormFields& fields, HttpCallbac
     return Submit(std::move(job), std::move(callback));
 }
 
+HttpHandle Http::PostFormPlain(std::string url, const FormFields& fields, HttpCallback callback) {
+    Job job;
+    job.method = Method::PostForm;
+    job.url = std::move(url);
+    job.body = FormEncode(fields);
+    job.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    job.cap = options_.maxBodyBytes;
+    job.plain = true;
+    return Submit(std::move(job), std::move(callback));
+}
+
 HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers,
                          HttpCallback callback) {
     Job job;
@@ -337,11 +351,11 @@ HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& h
     return Submit(std::move(job), std::move(callback));
 }
 
-HttpHandle Http::GetBytes(std::string url, HttpCallback callback) {
+HttpHandle Http::GetBytes(std::string url, HttpCallback callback, size_t maxBytes) {
     Job job;
     job.method = Method::Get;
     job.url = std::move(url);
-    job.cap = options_.maxMediaBytes;
+    job.cap = maxBytes ? std::min(maxBytes, options_.maxMediaBytes) : options_.maxMediaBytes;
     return Submit(std::move(job), std::move(callback));
 }
 

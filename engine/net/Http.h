@@ -120,11 +120,15 @@ public:
     HttpHandle Get(std::string url, HttpCallback callback = {});
     /// POST `fields` as application/x-www-form-urlencoded, in the given order.
     HttpHandle PostForm(std::string url, const FormFields& fields, HttpCallback callback = {});
+    /// As PostForm, sending no header beyond what HTTP needs (Host, Content-Type, Content-Length):
+    /// no User-Agent, Accept or Accept-Encoding. For servers that expect a bare form.
+    HttpHandle PostFormPlain(std::string url, const FormFields& fields, HttpCallback callback = {});
     /// POST `body` as is with `headers` (Content-Type defaults to application/octet-stream).
     HttpHandle PostRaw(std::string url, std::string body, const HttpHeaders& headers,
                        HttpCallback callback = {});
     /// GET raw bytes (pictures, GIFs, videos) under the media cap; the caller decodes them.
-    HttpHandle GetBytes(std::string url, HttpCallback callback = {});
+    /// `maxBytes` (0: the media cap) lowers the cap for this request (icons, GIFs).
+    HttpHandle GetBytes(std::string url, HttpCallback callback = {}, size_t maxBytes = 0);
 
     /// Abandon `request` (main thread): it reads as done with error "cancelled" at once and its
     /// callback never runs. For owners that go away before their reply (a closed ad player).
@@ -160,7 +164,8 @@ private:
         std::string body;
         HttpHeaders headers;
         size_t cap = 0;
-        int redirects = 0;  // POST redirects followed so far
+        int redirects = 0;   // POST redirects followed so far
+        bool plain = false;  // only the headers HTTP needs
     };
     struct Worker;
 

@@ -1,11 +1,13 @@
 #include "game/bot/LevelBot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/StorePanel.h"
 
 namespace bot {
 
@@ -24,6 +26,28 @@ std::vector<std::pair<std::string, std::string>> Pairs(const eng::Json& j) {
         if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
             out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
     return out;
+}
+
+std::vector<std::string> Strings(const eng::Json& j, const char* key) {
+    std::vector<std::string> out;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return out;
+    for (const eng::Json& t : *it)
+        if (t.is_string()) out.push_back(t.get<std::string>());
+    return out;
+}
+
+/// "rope 3 (Name)" for every index in `now` that `before` lacks.
+void Gains(const std::vector<int>& before, const std::vector<int>& now, const char* kind,
+           const eng::Asset<StoreObjectList>* list, std::vector<std::string>& out) {
+    for (int i : now) {
+        if (std::find(before.begin(), before.end(), i) != before.end()) continue;
+        std::string line = std::string(kind) + " " + std::to_string(i);
+        if (list && *list && i >= 0 && static_cast<size_t>(i) < (*list)->storeObjects.size() &&
+            !(*list)->storeObjects[static_cast<size_t>(i)].name.empty())
+            line += " (" + (*list)->storeObjects[static_cast<size_t>(i)].name + ")";
+        out.push_back(line);
+    }
 }
 
 }  // namespace
@@ -68,6 +92,7 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
     c.goButton = "Canvas/InGamePanel/GoButton";
     c.nextButton = "Canvas/EndGamePanel/NextButton";
     c.retryButton = "Canvas/EndGamePanel/RetryButton";
+    c.playButton = "Canvas/OverworldPanel/PlayButton";
     auto text = app.ReadContent(path);
     auto j = text ? eng::ParseJson(*text) : std::nullopt;
     if (!j || !j->is_object()) {
@@ -77,18 +102,23 @@ BotConfig LoadBotConfig(eng::App& app, const std::string& path) {
     c.goButton = Str(*j, "goButton", c.goButton);
     c.nextButton = Str(*j, "nextButton", c.nextButton);
     c.retryButton = Str(*j, "retryButton", c.retryButton);
+    c.playButton = Str(*j, "playButton", c.playButton);
+    c.mapSeconds = j->value("mapSeconds", c.mapSeconds);
     c.dragSeconds = j->value("dragSeconds", c.dragSeconds);
     if (j->contains("answers") && (*j)["answers"].is_array())
         for (const eng::Json& a : (*j)["answers"])
             if (a.is_object()) {
                 BotConfig::Answer ans;
                 ans.when = Str(a, "when");
-                if (a.contains("taps") && a["taps"].is_array())
-                    for (const eng::Json& t : a["taps"])
-                        if (t.is_string()) ans.taps.push_back(t.get<std::string>());
+                ans.taps = Strings(a, "taps");
+                ans.mode = Str(a, "mode");
+                if (a.contains("waitFirst") && a["waitFirst"].is_number())
+                    ans.waitFirst = std::max(0.0f, a["waitFirst"].get<float>());
                 ans.ad = a.value("ad", false);
                 if (!ans.when.empty() && !ans.taps.empty()) c.answers.push_back(std::move(ans));
             }
+    c.winSigns = Strings(*j, "winSigns");
+    c.holdWhile = Strings(*j, "holdWhile");
     return c;
 }
 
@@ -136,7 +166,7 @@ void LevelBot::BeginFrame() {
     // A pop-up that is up blocks everything under it until one of its answers can be given.
     bool blocked = false;
     for (const BotConfig::Answer& a : config_.answers) {
-        if (!Shown(a.when)) continue;
+        if (!Answers(a) || !Shown(a.when)) continue;
         if (!Shown(a.taps.front())) {
             blocked = true;
             continue;
@@ -149,6 +179,7 @@ void LevelBot::BeginFrame() {
                 ++adsThisLevel_;
         }
         eng::Json steps = eng::Json::array();
+        if (a.waitFirst > 0) steps.push_back({{"wait", a.waitFirst}});
         for (const std::string& tap : a.taps) {
             steps.push_back({{"tap", tap}});
             steps.push_back({{"wait", 0.2}});
@@ -156,7 +187,13 @@ void LevelBot::BeginFrame() {
         RunScript(steps);
         return;
     }
-    if (blocked) return;
+    if (blocked || Held()) return;
+    // The level map, at start and between levels: its play button is the only way on.
+    if (Shown(config_.playButton)) {
+        RunScript(eng::Json::array(
+            {eng::Json{{"wait", config_.mapSeconds}}, eng::Json{{"tap", config_.playButton}}}));
+        return;
+    }
     double now = app_.time.unscaledTime;
     if ((phase_ == Phase::Fastening || phase_ == Phase::Driving) && now - levelStart_ > stuckAfter) {
         GiveUp("no result after " + std::to_string(static_cast<int>(stuckAfter)) + " s");
@@ -168,12 +205,17 @@ void LevelBot::BeginFrame() {
             solution_ = CurrentLevel(root);
             if (!solution_) return;
             if (level_.get() != root) {  // a new level object: a fresh count
-                tries_ = 0;
-                levelStart_ = now;
                 if (!results_.empty() && levelCounted_)
                     results_.back().itemsCollected += OwnedItems() - ownedAtStart_;
+                Flush();
+                tries_ = 0;
+                levelStart_ = now;
                 ownedAtStart_ = OwnedItems();
                 levelCounted_ = false;
+                if (DataManager* dm = DataManager::Instance()) {
+                    ropesAtStart_ = dm->playerData.ropes;
+                    reelsAtStart_ = dm->playerData.reels;
+                }
             }
             ++tries_;
             level_ = root;
@@ -221,7 +263,7 @@ void LevelBot::BeginFrame() {
             break;
         }
         case Phase::Driving: {
-            bool won = Shown(config_.nextButton) != nullptr;
+            bool won = Won();
             bool lost = !won && (Shown(config_.retryButton) != nullptr);
             if (!won && !lost && !level_) {  // the level went away without a result (skip, restart)
                 phase_ = Phase::FindLevel;
@@ -229,16 +271,25 @@ void LevelBot::BeginFrame() {
             }
             if (!won && !lost) break;
             Report(won);
-            if (continueAfterResult && !done())
-                RunScript(
-                    eng::Json::array({eng::Json{{"wait", 0.5}},
-                                      eng::Json{{"tap", won ? config_.nextButton : config_.retryButton}}}));
             return;
         }
-        case Phase::Finished:
+        case Phase::Finished: {
             // Wait for the next level object (a new one, or the same rebuilt after a retry).
-            if (!level_ || level_->IsDestroyRequested()) phase_ = Phase::FindLevel;
+            if (!level_ || level_->IsDestroyRequested()) {
+                phase_ = Phase::FindLevel;
+                return;
+            }
+            // The panels after the result (gift box, offers) are answered above; Next or Retry is
+            // tapped once, when shown (a full gift box holds Next back until it is answered).
+            if (!continueAfterResult || leaveTapped_) return;
+            std::string target = Shown(config_.nextButton)    ? config_.nextButton
+                                 : Shown(config_.retryButton) ? config_.retryButton
+                                                              : std::string();
+            if (target.empty()) return;
+            leaveTapped_ = true;
+            RunScript(eng::Json::array({eng::Json{{"wait", 0.5}}, eng::Json{{"tap", target}}}));
             return;
+        }
     }
 }
 
@@ -259,8 +310,41 @@ void LevelBot::Report(bool won, const std::string& gaveUpWhy) {
     ownedAtStart_ = OwnedItems();
     levelCounted_ = true;
     results_.push_back(r);
-    if (onResult) onResult(r);
     phase_ = Phase::Finished;
+    leaveTapped_ = false;
+    pending_ = true;
+    if (!continueAfterResult || r.gaveUp) Flush();
+}
+
+void LevelBot::Flush() {
+    if (!pending_ || results_.empty()) return;
+    pending_ = false;
+    BotResult& r = results_.back();
+    if (DataManager* dm = DataManager::Instance()) {
+        MenuManager* mm = MenuManager::Instance();
+        StorePanel* store = mm ? mm->GetPanel<StorePanel>() : nullptr;
+        Gains(ropesAtStart_, dm->playerData.ropes, "rope", store ? &store->ropesList : nullptr, r.got);
+        Gains(reelsAtStart_, dm->playerData.reels, "reel", store ? &store->reelsList : nullptr, r.got);
+    }
+    if (onResult) onResult(r);
+}
+
+bool LevelBot::Answers(const BotConfig::Answer& a) const {
+    if (a.mode.empty()) return true;
+    return a.mode == (collect ? "collect" : "decline");
+}
+
+bool LevelBot::Held() const {
+    for (const std::string& path : config_.holdWhile)
+        if (Shown(path)) return true;
+    return false;
+}
+
+bool LevelBot::Won() const {
+    if (Shown(config_.nextButton)) return true;
+    for (const std::string& path : config_.winSigns)
+        if (Shown(path)) return true;
+    return false;
 }
 
 int LevelBot::OwnedItems() const {

@@ -37,14 +37,25 @@ struct BotConfig {
     std::string goButton;     ///< path of the in-game Go button
     std::string nextButton;   ///< end-of-level Next
     std::string retryButton;  ///< end-of-level Retry
+    std::string playButton;   ///< the level map's play button (the map shows between levels)
+    float mapSeconds = 0.5f;  ///< how long the bot looks at the map before it presses play
     /// Pop-ups answered as a player would: when `when` is shown (and the first tap target too),
     /// tap each of `taps` in turn.
     struct Answer {
         std::string when;
         std::vector<std::string> taps;
         bool ad = false;  ///< the pop-up is an ad: answering it counts as an ad seen
+        /// "" always; "decline" only while the bot declines offers, "collect" only while it collects.
+        std::string mode;
+        /// Real seconds to wait before the first tap (a rewarded ad watched to its end).
+        float waitFirst = 0;
     };
     std::vector<Answer> answers;
+    /// Besides Next: what, shown after the drive, also means the level was won (the gift box's
+    /// collect and no-thanks buttons, which stand in for Next while the box is full).
+    std::vector<std::string> winSigns;
+    /// While any of these is shown the bot leaves the end panel alone (an ad settling its reward).
+    std::vector<std::string> holdWhile;
     float dragSeconds = 0.35f;
 };
 
@@ -61,6 +72,8 @@ struct BotResult {
     /// stopped; `why` says what happened.
     bool gaveUp = false;
     std::string why;
+    /// Skins the player gained from this level's start until the next level showed ("rope 3").
+    std::vector<std::string> got;
     double seconds = 0;      ///< real time (frame time in headless runs) from the level's start to its result
     int adsSeen = 0;         ///< ads answered while playing it and after it, until the next level
     int itemsCollected = 0;  ///< store items the player came to own meanwhile
@@ -79,16 +92,21 @@ public:
     int levelsToPlay = 0;
     /// Whether to go on from the end panel (Next / Retry) after a result.
     bool continueAfterResult = true;
+    /// Collect every gift box and instant offer by watching the rewarded ad to the end, instead of
+    /// declining them.
+    bool collect = false;
     /// How Go is started when nothing is fastened (the Go button only shows after a fastening):
     /// by default the in-game panel's Go handler, as the button would.
     std::function<void()> startGoWithoutButton;
-    /// Called with every result, in order.
+    /// Called with every result, in order. With continueAfterResult a level's result is given once
+    /// the bot has gone through the panels after it, when the next level shows, so that it can say
+    /// what the player got there.
     std::function<void(const BotResult&)> onResult;
 
     const std::vector<BotResult>& results() const { return results_; }
     /// All asked-for results given, or the bot gave up on a level.
     bool done() const {
-        return stuck_ || (levelsToPlay > 0 && static_cast<int>(results_.size()) >= levelsToPlay);
+        return stuck_ || (levelsToPlay > 0 && !pending_ && static_cast<int>(results_.size()) >= levelsToPlay);
     }
     /// Seconds of real time the bot waits on one level for a result before it gives up on it.
     double stuckAfter = 60;
@@ -109,6 +127,11 @@ private:
     void GiveUp(const std::string& why);
     /// Items the player owns now (every store list of the saved record); 0 without a DataManager.
     int OwnedItems() const;
+    /// Give the last result to onResult with what was gained since its level began.
+    void Flush();
+    bool Answers(const BotConfig::Answer& a) const;
+    bool Held() const;
+    bool Won() const;
 
     eng::App& app_;
     BotConfig config_;
@@ -125,6 +148,9 @@ private:
     bool levelCounted_ = false;  // the last result still collects ads and items
     bool stuck_ = false;
     bool goPressed_ = false;
+    bool pending_ = false;      // the last result waits for the next level before it is given
+    bool leaveTapped_ = false;  // Next or Retry has been tapped for the last result
+    std::vector<int> ropesAtStart_, reelsAtStart_;
 };
 
 }  // namespace bot

@@ -7,9 +7,9 @@
 #include "game/core/MenuManager.h"
 #include "game/levels/ParticleManager.h"
 #include "game/map/OverworldController.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
 
@@ -36,10 +36,11 @@ eng::Routine GameManager::StartUp() {
     }
     Init();
     while (!isReady) co_await eng::NextFrame();
-    if (OverworldController* map = OverworldController::instance()) {
+    if (OverworldController* map = OverworldController::Instance()) {
         map->Init();
         while (!map->isReady) co_await eng::NextFrame();
     }
+    SettleMapSwitch();
     ShowFirstScreen();
     startUpDone_ = true;
     co_await eng::Seconds(0.1);
@@ -56,6 +57,17 @@ void GameManager::ShowFirstScreen() {
     }
 }
 
+void GameManager::SettleMapSwitch() {
+    TavoSdk::RemoteManager* remote = TavoSdk::RemoteManager::Instance();
+    if (!remote || !remote->remote_overworld_on_off) return;
+    std::string why = OverworldController::WhyMapCannotOpen();
+    if (why.empty()) return;
+    // An empty map with no play button would leave the player stuck at every start and after
+    // every win: the game runs as if the switch were off, for every reader of the switch.
+    app().log.Warning("GameManager: the level map is switched on but " + why + "; levels load directly");
+    remote->remote_overworld_on_off = false;
+}
+
 void GameManager::AdoptSceneCopy(GameManager& copy) {
     environements = copy.environements;
     // Before the end of start-up its last step shows the first screen anyway.
@@ -67,6 +79,9 @@ void GameManager::Update() {
         // The new scene has had its Awake and Start by now: its panels can be driven.
         showAfterReload_ = false;
         if (MenuManager* menu = MenuManager::Instance()) menu->CloseAllPanels();
+        // The reloaded scene brought its own map controller, which start-up never set up.
+        if (OverworldController* map = OverworldController::Instance(); map && !map->isReady) map->Init();
+        SettleMapSwitch();
         ShowFirstScreen();
     }
     eng::Input* input = app().GetSystem<eng::Input>();

@@ -51,6 +51,9 @@ private:
     eng::Routine StartUp();
     /// The template index for a level past the list: the stored draw, or a fresh one stored.
     int LoopingIndex(DataManager* data, int n);
+    /// With the map switched on but unable to show (see OverworldController::WhyMapCannotOpen):
+    /// one warning and the switch off.
+    void SettleMapSwitch();
     /// The level map, or the stored level, under freshly closed panels.
     void ShowFirstScreen();
     /// Instantiate `tmpl` as currentLevel; false (logged, nothing left in the scene) when it does

@@ -4,9 +4,9 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "game/ui/WatchAndGetPanel.h"
 #include "sdk/ads/Advertisements.h"
 #include "sdk/analytics/RemoteManager.h"
@@ -96,7 +96,13 @@ void EndGamePanel::OnNextButtonPressed() {
     if (rm && rm->remote_overworld_on_off) {
         // The map's play button loads the level. A build whose scene has no map yet loads it
         // here, so the player is never left on a finished level with no way on.
-        if (mm && mm->OpenPanel<OverworldPanel>()) return;
+        if (mm && mm->OpenPanel<OverworldPanel>()) {
+            // The gift box belongs to this screen; left open it would sit over the map.
+            if (WatchAndGetPanel* gift = mm->GetPanel<WatchAndGetPanel>();
+                gift && gift->object().activeSelf())
+                gift->Close();
+            return;
+        }
         eng::LogWarning("EndGamePanel: level map switched on but not in the scene; loading the level");
     }
     LoadSavedLevel();

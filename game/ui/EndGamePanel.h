@@ -46,8 +46,10 @@ public:
     static std::string WinLine(int completedLevel);
     static constexpr const char* kLostLine = "关卡失败";
 
-private:
+    /// The player owns fewer than kOwnedForNoRewards ropes or reels: the reward panels stay on.
     static bool RewardsRemain();
+
+private:
     static void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {
         if (o) o->SetActive(on);
     }

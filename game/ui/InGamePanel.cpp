@@ -76,6 +76,9 @@ void InGamePanel::SkipLevel() {
 }
 
 void InGamePanel::OnShopButtonPressed() {
+    // The store pauses the level and its close resumes play: during the countdown or the drive
+    // that would leave nothing to end the level, so the button only reacts in play.
+    if (GameManager* gm = GameManager::Instance(); gm && gm->gameState != GameState::play) return;
     if (MenuManager* menu = MenuManager::Instance()) menu->OpenPanel<StorePanel>();
     TavoSdk::Analytics::LogAttributionEvent(TavoSdk::TavoAttributionEnums::store_button_pressed);
 }

@@ -1,10 +1,3 @@
 #pragma once
-// OverworldPanel: the level map panel. The map itself arrives with the level-map work; this panel
-// already opens and closes through the panel manager so start-up can show it.
-
-#include "game/core/UIPanel.h"
-
-class OverworldPanel : public UIPanel {
-public:
-    static void Describe(eng::Fields<OverworldPanel>& f) { UIPanel::Describe(f); }
-};
+// The level map panel lives with the level map; this path is kept for older includes.
+#include "game/map/OverworldPanel.h"

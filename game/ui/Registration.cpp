@@ -6,9 +6,10 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/ShopButton.h"
+#include "game/ui/StoreButton.h"
+#include "game/ui/StoreGrid.h"
 #include "game/ui/StorePanel.h"
 #include "game/ui/WatchAndGetPanel.h"
 
@@ -17,7 +18,10 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<StorePanel>("StorePanel");
     r.Add<WatchAndGetPanel>("WatchAndGetPanel");
     r.Add<InstantOfferPanel>("InstantOfferPanel");
-    r.Add<OverworldPanel>("OverworldPanel");
+    r.Add<GiftSlot>("GiftSlot");
+    r.Add<StoreButton>("StoreButton");
+    r.Add<StoreGrid>("StoreGrid");
+    r.Add<FlashOnEnable>("FlashOnEnable");
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
     r.Add<EndGamePanel>("EndGamePanel");

@@ -215,6 +215,9 @@ void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::
                                       std::shared_ptr<ConfigData> config_data) {
     State().networkReported = true;
     StartOutsideServices(config_data);
+    // House ads come up with the network's report: they are its fallback, and the chains'
+    // requests have no reason to start before the boot has reached the ads.
+    TavoAdsCore::InitializeOnce();
 
     switch (config.consentDialogState) {
         case svc::ConsentDialogState::DoesNotApply:

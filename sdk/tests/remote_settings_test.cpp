@@ -272,7 +272,7 @@ TEST(RemoteManagerInit, ReadsTheNineKeysFromTheShippedDefaults) {
     auto& levels = sdk.app().CreateObject("GameManager").AddComponent<FakeLevels>();
     auto& manager = sdk.app().CreateObject("RemoteManager").AddComponent<TavoSdk::RemoteManager>();
     manager.Init();
-    EXPECT_FALSE(manager.remote_overworld_on_off);
+    EXPECT_TRUE(manager.remote_overworld_on_off);
     EXPECT_TRUE(manager.remote_skiplevel_on_off);
     EXPECT_EQ(manager.remote_level_order, "error");
     EXPECT_EQ(manager.remote_watchandget_interval, 4);

@@ -23,14 +23,29 @@ TEST(LevelBotAutoplay, PlaysLevelsInARowFromTheBootScene) {
         std::make_unique<bot::LevelBot>(t.app(), bot::LoadBotConfig(t.app()), bot::LoadSolutions(t.app())));
     b.levelsToPlay = 4;
     ASSERT_TRUE(t->LoadSceneNow(0));
-    ASSERT_TRUE(t.RunUntil([&] { return b.done(); }, 120))
+    // The level map is on by default: it opens at start and after every Next, and the bot goes on
+    // through its play button.
+    int mapOpenings = 0;
+    bool mapShown = false;
+    ASSERT_TRUE(t.RunUntil(
+        [&] {
+            eng::SceneObject* map = t->Find("Canvas/OverworldPanel");
+            bool shown = map && map->activeInHierarchy();
+            mapOpenings += shown && !mapShown;
+            mapShown = shown;
+            return b.done();
+        },
+        120))
         << "the bot gave " << b.results().size() << " results";
+    // A level's result is given once the next level shows, so the map opens after the fourth win too.
+    EXPECT_EQ(mapOpenings, 5) << "at start and after each of the four wins";
     for (int i = 0; i < 4; ++i) {
         char file[32];
         std::snprintf(file, sizeof file, "levels/level_%02d.json", i + 1);
         EXPECT_EQ(b.results()[i].index, i + 1);
         EXPECT_EQ(b.results()[i].file, file);
         EXPECT_TRUE(b.results()[i].won) << file;
+        EXPECT_TRUE(b.results()[i].got.empty()) << file << ": the bot declines offers by default";
     }
     EXPECT_FALSE(b.stuck());
 }

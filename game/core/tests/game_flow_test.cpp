@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
@@ -16,9 +17,10 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
+#include "game/map/OverworldController.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/core/TavoCore.h"
 #include "services/ReviewService.h"
@@ -27,12 +29,15 @@ namespace {
 
 /// One launch of the game scene over a persistent folder that outlives it.
 struct Launch {
-    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7)
+    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7,
+                    bool levelMap = false)
         : t(eng::test::TestAppOptions{"", seed}) {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(sets))));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(t.app(), setup);
+        // These launches play level after level unless asked: the level map has its own tests.
+        if (!levelMap) app::test::SwitchLevelMapOff(t.app());
     }
     /// Analytics only report while the services layer is present, as after a real boot.
     void WithServicesLayer() { t->CreateObject("TavoCore").AddComponent<TavoSdk::TavoCore>(); }
@@ -91,6 +96,13 @@ TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
     EXPECT_EQ(panel->inGameText->text, "关卡01");
     EXPECT_FALSE(panel->goButton->activeSelf());
     EXPECT_EQ(l.t->time.targetFrameRate, 60);
+    // With the map switched off its controller switches itself and its light off at start.
+    OverworldController* map = OverworldController::Instance();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isReady);
+    EXPECT_FALSE(map->object().activeSelf());
+    EXPECT_FALSE(map->firstLight->activeSelf());
+    EXPECT_TRUE(map->overworldParts.empty()) << "nothing built for a map that is off";
 }
 
 TEST_F(GameFlowTest, LevelSequenceThroughTheLoopingPhase) {
@@ -180,19 +192,54 @@ TEST_F(GameFlowTest, ShortListsNeverDrawTheFirstTemplateSoARetryLoadsTheSameLeve
     }
 }
 
-TEST_F(GameFlowTest, WithTheMapSwitchOnStartUpOpensTheMapAndLoadsNoLevel) {
-    Launch l(data);
-    ASSERT_TRUE(l.t->LoadSceneNow(1));
-    l.gm = GameManager::Instance();
-    TavoSdk::RemoteManager::Instance()->useRemote = false;
-    TavoSdk::RemoteManager::Instance()->remote_overworld_on_off = true;
-    ASSERT_TRUE(l.t.RunUntil([&] { return l.gm->isReady; }, 5));
-    l.t.RunSeconds(0.3);
-    EXPECT_FALSE(l.gm->currentLevel);
-    auto* map = MenuManager::Instance()->GetPanel<OverworldPanel>();
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->object().activeSelf());
-    EXPECT_FALSE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+// The shipped game scene with some of its level map taken away or broken, as a build or a
+// content mistake could leave it.
+eng::Json GameSceneWithMap(eng::App& app, const std::string& mapCase) {
+    std::string text = app.ReadContent("scenes/game.json").value_or("{}");
+    eng::Json scene = eng::Json::parse(text);
+    auto& objects = scene["objects"];
+    for (size_t i = objects.size(); i-- > 0;)
+        if (objects[i].value("name", "") == "Overworld")
+            objects.erase(objects.begin() + static_cast<long>(i));
+    if (mapCase == "controller without parts" || mapCase == "no map panel")
+        objects.push_back(eng::Json::parse(
+            R"({"name": "Overworld", "components": [{"type": "OverworldController", "partAmount": 0}]})"));
+    if (mapCase == "no map panel")
+        for (auto& o : objects)
+            if (o.value("name", "") == "MenuManager") {
+                auto& panels = o["components"][0]["panels"];
+                for (size_t i = panels.size(); i-- > 0;)
+                    if (panels[i].value("component", "") == "OverworldPanel")
+                        panels.erase(panels.begin() + static_cast<long>(i));
+            }
+    return scene;
+}
+
+// A switched-on map that cannot be shown must not leave the player on an empty screen: the game
+// plays as if the switch were off, at start and after every win, and says so once.
+TEST_F(GameFlowTest, AMapThatCannotWorkPlaysAsIfTheSwitchWereOff) {
+    for (const char* mapCase : {"no map controller", "controller without parts", "no map panel"}) {
+        SCOPED_TRACE(mapCase);
+        eng::test::TempDir dir;
+        Launch l(dir, {}, 7, /*levelMap=*/true);
+        ASSERT_TRUE(l.t->LoadSceneJson(GameSceneWithMap(l.t.app(), mapCase), 1, "game scene"));
+        l.gm = GameManager::Instance();
+        TavoSdk::RemoteManager::Instance()->useRemote = false;
+        TavoSdk::RemoteManager::Instance()->remote_overworld_on_off = true;
+        ASSERT_TRUE(l.t.RunUntil([&] { return l.gm->isReady; }, 5));
+        l.t.RunSeconds(0.3);
+        EXPECT_EQ(l.Loaded(), "Level01");
+        EXPECT_TRUE(MenuManager::Instance()->GetPanel<InGamePanel>()->object().activeSelf());
+        l.gm->Win();
+        MenuManager::Instance()->GetPanel<EndGamePanel>()->OnNextButtonPressed();
+        l.t.RunSeconds(0.3);
+        EXPECT_EQ(l.Loaded(), "Level02") << "Next after a win loads the next level";
+        int warnings = 0;
+        for (auto& line : l.t->log.Lines())
+            warnings += line.text.rfind("GameManager: the level map is switched on but ", 0) == 0;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(TavoSdk::RemoteManager::Instance()->remote_overworld_on_off);
+    }
 }
 
 // The game scene loaded a second time brings a second copy of every manager: the copies go before

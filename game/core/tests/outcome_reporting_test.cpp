@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "sdk/analytics/Analytics.h"
@@ -55,6 +56,7 @@ protected:
         ASSERT_TRUE(RunUntil([] { return EventTracker::ConfigApplied(); }));
         ASSERT_FALSE(EventTracker::OfflineMode());
 
+        app::test::SwitchLevelMapOff(app);  // the level loads straight away
         ASSERT_TRUE(app.LoadSceneNow(1));
         ASSERT_TRUE(RunUntil([] {
             auto* gm = GameManager::Instance();

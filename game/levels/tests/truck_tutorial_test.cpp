@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -30,6 +31,7 @@ struct TruckScene {
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // straight into the truck level
         char name[16];
         std::snprintf(name, sizeof name, "Level%02d", level);
         root = name;

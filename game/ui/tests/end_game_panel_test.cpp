@@ -7,8 +7,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
 #include "game/levels/tests/PlayWorld.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/EndGamePanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "sdk/analytics/RemoteManager.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Engine.h"
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -31,6 +32,7 @@ struct DragHint : ::testing::Test {
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
+        app::test::SwitchLevelMapOff(t.app());  // straight into the level
         ASSERT_TRUE(t->LoadSceneNow(1));
         ASSERT_TRUE(
             t.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 5));
@@ -65,7 +67,15 @@ TEST_F(DragHint, GoneFromGoUntilTheNextLevelWithoutTouchingItsScale) {
     ASSERT_TRUE(t.RunUntil([] { return GameManager::Instance()->gameState == GameState::pause; }, 6));
     t.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(Alpha(), 0) << "stays away under the end panel";
-    Play(R"({"steps": [{"tap": "Canvas/EndGamePanel/NextButton"}]})");
+    // The gift box holds Next back while it counts, and when it is full its no-thanks goes on.
+    const std::string next = "Canvas/EndGamePanel/NextButton",
+                      noThanks = "Canvas/WatchAndGetPanel/NoThanksButton";
+    auto shown = [&](const std::string& path) {
+        eng::SceneObject* o = t->Find(path);
+        return o && o->activeInHierarchy();
+    };
+    ASSERT_TRUE(t.RunUntil([&] { return shown(next) || shown(noThanks); }, 6));
+    Play(R"({"steps": [{"tap": ")" + (shown(next) ? next : noThanks) + R"("}]})");
     ASSERT_TRUE(t.RunUntil([&] { return LevelName() == "Level05"; }, 3));
     t.RunSeconds(0.3);
     EXPECT_FLOAT_EQ(Alpha(), 1) << "back for the next attempt, on every level";

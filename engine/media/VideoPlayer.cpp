@@ -1,0 +1,382 @@
+#include "engine/media/VideoPlayer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/App.h"
+#include "engine/core/Registry.h"
+#include "engine/net/Http.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Texture.h"
+
+namespace eng {
+
+namespace {
+constexpr size_t kFramesAhead = 3;        // decoded pictures kept ready (each one render target)
+constexpr double kAudioAheadSeconds = 1;  // decoded sound kept ready
+constexpr double kAudioLead = 0.25;       // sound handed to the sink this far ahead of the picture
+
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Whole file or nothing: a crash mid-write leaves only a ".part" file, never a short video.
+bool WriteWhole(const std::string& path, const std::string& bytes, const std::string& tmpSuffix,
+                std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::string tmp = path + ".part" + tmpSuffix;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            error = "cannot write the video cache file";
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        error = "cannot write the video cache file";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+struct VideoPlayer::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false, playing = false, rewind = false;
+    bool opened = false, failed = false, ended = false;
+    std::string error;
+    VideoInfo info;
+    std::deque<DecodedFrame> frames;
+    std::deque<DecodedAudio> audio;
+    double audioSeconds = 0;
+    std::thread thread;
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    void SetFailed(std::string what) {
+        std::lock_guard lock(mutex);
+        failed = true;
+        error = std::move(what);
+    }
+
+    void Run(std::string path, std::string bytes, std::function<std::unique_ptr<VideoStream>()> make, int tw,
+             int th) {
+        std::string err;
+        if (!bytes.empty() &&
+            !WriteWhole(path, bytes, std::to_string(reinterpret_cast<uintptr_t>(this)), err))
+            return SetFailed(err);
+        bytes.clear();
+        bytes.shrink_to_fit();
+        std::unique_ptr<VideoStream> stream = make ? make() : MakeFfmpegStream();
+        VideoInfo got;
+        if (!stream || !stream->Open(path, tw, th, got, err))
+            return SetFailed(err.empty() ? "cannot open" : err);
+        {
+            std::lock_guard lock(mutex);
+            info = got;
+            opened = true;
+        }
+        DecodedFrame frame;
+        DecodedAudio sound;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] {
+                    return stop || rewind ||
+                           (playing && !ended && frames.size() < kFramesAhead &&
+                            audioSeconds < kAudioAheadSeconds);
+                });
+                if (stop) return;
+                if (rewind) {
+                    rewind = false;
+                    frames.clear();
+                    audio.clear();
+                    audioSeconds = 0;
+                    ended = false;
+                    lock.unlock();
+                    if (!stream->Rewind(err)) return SetFailed(err);
+                    continue;
+                }
+            }
+            StreamStep step = stream->Next(frame, sound, err);
+            std::lock_guard lock(mutex);
+            switch (step) {
+                case StreamStep::Frame:
+                    frames.push_back(std::move(frame));
+                    frame = {};
+                    break;
+                case StreamStep::Audio:
+                    if (got.sampleRate > 0 && got.channels > 0)
+                        audioSeconds +=
+                            static_cast<double>(sound.samples.size()) / got.channels / got.sampleRate;
+                    audio.push_back(std::move(sound));
+                    sound = {};
+                    break;
+                case StreamStep::End:
+                    ended = true;
+                    break;
+                case StreamStep::Error:
+                    failed = true;
+                    error = err;
+                    return;
+            }
+        }
+    }
+};
+
+VideoPlayer::VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() = default;
+
+std::string VideoPlayer::CachePath(const std::string& folder, const std::string& url) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.video", static_cast<unsigned long long>(Fnv1a(url)));
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::shared_ptr<Texture> VideoPlayer::targetTexture() {
+    if (!target_) {
+        int w = std::clamp(renderWidth, 1, 4096), h = std::clamp(renderHeight, 1, 4096);
+        target_ = std::make_shared<Texture>(w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0));
+    }
+    return target_;
+}
+
+void VideoPlayer::SetTargetTexture(std::shared_ptr<Texture> texture) {
+    target_ = std::move(texture);
+}
+
+AudioSink& VideoPlayer::Sink() {
+    if (auto* s = app().GetService<AudioSink>()) return *s;
+    if (!ownSink_) ownSink_ = std::make_shared<NullAudioSink>();
+    return *ownSink_;
+}
+
+void VideoPlayer::Prepare() {
+    if (state_ != State::Idle) return;
+    state_ = State::Downloading;
+    Http* http = app().GetSystem<Http>();
+    if (url.empty() || !http) {
+        // Reported from Update like every other failure, never inside the caller's own call.
+        worker_ = std::make_unique<Worker>();
+        worker_->SetFailed(url.empty() ? "no video source" : "no network");
+        return;
+    }
+    std::string folder;
+    if (Platform* p = Platform::TryCurrent())
+        folder = p->paths.PersistentPath("video_cache");
+    else
+        folder = (std::filesystem::temp_directory_path() / "strapgo-video-cache").string();
+    std::string path = CachePath(folder, url);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        StartWorker(path, {});
+        return;
+    }
+    Ref<VideoPlayer> self(this);
+    download_ = http->GetBytes(
+        url,
+        [self, path](const HttpResponse& r) {
+            VideoPlayer* me = self.get();
+            if (!me || me->state_ != State::Downloading) return;
+            me->download_.reset();
+            if (!r.ok() || r.body.empty()) {
+                me->Fail("video download failed: " +
+                         (r.error.empty() ? std::string("empty reply") : r.error));
+                return;
+            }
+            me->StartWorker(path, r.body);
+        },
+        maxDownloadBytes);
+}
+
+void VideoPlayer::StartWorker(std::string path, std::string bytes) {
+    state_ = State::Opening;
+    std::function<std::unique_ptr<VideoStream>()> make;
+    if (auto* source = app().GetService<VideoStreamSource>()) make = source->make;
+    int w = targetTexture()->width(), h = targetTexture()->height();
+    worker_ = std::make_unique<Worker>();
+    Worker* w8 = worker_.get();
+    w8->thread = std::thread([w8, path = std::move(path), bytes = std::move(bytes), make, w, h]() mutable {
+        w8->Run(std::move(path), std::move(bytes), std::move(make), w, h);
+    });
+}
+
+void VideoPlayer::Play() {
+    switch (state_) {
+        case State::Idle:
+            playWhenPrepared_ = true;
+            Prepare();
+            return;
+        case State::Downloading:
+        case State::Opening:
+            playWhenPrepared_ = true;
+            return;
+        case State::Failed:
+        case State::Playing:
+            return;
+        case State::Ended:
+            Stop();
+            [[fallthrough]];
+        case State::Prepared:
+            break;
+    }
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->playing = true;
+    }
+    worker_->wake.notify_all();
+    state_ = State::Playing;
+    clock_ = lastPts_ = lastGap_ = 0;
+    if (info_.hasAudio) {
+        Sink().Begin(info_.sampleRate, info_.channels);
+        Sink().SetMuted(muted_);
+        audioBegun_ = true;
+    }
+}
+
+void VideoPlayer::Stop() {
+    playWhenPrepared_ = false;
+    if (state_ != State::Playing && state_ != State::Ended) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->playing = false;
+        worker_->rewind = true;
+    }
+    worker_->wake.notify_all();
+    state_ = State::Prepared;
+    clock_ = lastPts_ = lastGap_ = 0;
+    if (audioBegun_) Sink().End();
+    audioBegun_ = false;
+}
+
+void VideoPlayer::SetDirectAudioMute(int track, bool mute) {
+    if (track != 0) return;
+    muted_ = mute;
+    if (audioBegun_) Sink().SetMuted(mute);
+}
+
+void VideoPlayer::Fail(const std::string& message) {
+    if (state_ == State::Failed) return;
+    state_ = State::Failed;
+    playWhenPrepared_ = false;
+    if (audioBegun_) Sink().End();
+    audioBegun_ = false;
+    auto listeners = errors_;
+    for (auto& fn : listeners)
+        if (fn) fn(message);
+}
+
+void VideoPlayer::Update() {
+    if (!worker_ || state_ == State::Failed) return;
+    bool failed = false, opened = false;
+    std::string error;
+    {
+        std::lock_guard lock(worker_->mutex);
+        failed = worker_->failed;
+        error = worker_->error;
+        opened = worker_->opened;
+        if (opened && state_ == State::Opening) info_ = worker_->info;
+    }
+    if (failed) {
+        Fail(error);
+        return;
+    }
+    if (opened && state_ == State::Opening) {
+        state_ = State::Prepared;
+        auto listeners = prepared_;
+        for (auto& fn : listeners)
+            if (fn) fn();
+        if (playWhenPrepared_ && state_ == State::Prepared) {
+            playWhenPrepared_ = false;
+            Play();
+        }
+    }
+    if (state_ == State::Playing) {
+        clock_ += app().time.unscaledDeltaTime;
+        PumpFrames();
+    }
+}
+
+void VideoPlayer::PumpFrames() {
+    DecodedFrame due;
+    bool have = false, ended = false;
+    std::vector<DecodedAudio> sound;
+    {
+        std::lock_guard lock(worker_->mutex);
+        auto& q = worker_->frames;
+        while (!q.empty() && q.front().pts <= clock_) {
+            due = std::move(q.front());
+            q.pop_front();
+            have = true;
+        }
+        auto& a = worker_->audio;
+        while (!a.empty() && a.front().pts <= clock_ + kAudioLead) {
+            if (info_.sampleRate > 0 && info_.channels > 0)
+                worker_->audioSeconds -=
+                    static_cast<double>(a.front().samples.size()) / info_.channels / info_.sampleRate;
+            sound.push_back(std::move(a.front()));
+            a.pop_front();
+        }
+        ended = worker_->ended && q.empty();
+    }
+    worker_->wake.notify_all();
+    if (have) {
+        lastGap_ = std::max(0.0, due.pts - lastPts_);
+        lastPts_ = due.pts;
+        auto t = targetTexture();
+        if (due.width > 0 && due.height > 0 &&
+            due.rgba.size() == static_cast<size_t>(due.width) * due.height * 4) {
+            t->SetPixels(due.width, due.height, std::move(due.rgba));
+            ++framesShown_;
+        }
+    }
+    if (audioBegun_)
+        for (auto& chunk : sound)
+            if (info_.channels > 0) Sink().Push(chunk.samples.data(), chunk.samples.size() / info_.channels);
+    // The last picture stays up for as long as the one before it did.
+    if (ended && clock_ >= lastPts_ + lastGap_) {
+        state_ = State::Ended;
+        if (audioBegun_) Sink().End();
+        audioBegun_ = false;
+        auto listeners = ended_;
+        for (auto& fn : listeners)
+            if (fn) fn();
+    }
+}
+
+void VideoPlayer::OnDestroy() {
+    if (download_)
+        if (Http* http = app().GetSystem<Http>()) http->Cancel(download_);
+    download_.reset();
+    worker_.reset();
+}
+
+void RegisterMediaComponents(ComponentRegistry& registry) {
+    registry.Add<VideoPlayer>("VideoPlayer");
+}
+
+}  // namespace eng

@@ -1,0 +1,173 @@
+// The video player over FFmpeg on the build's test video (H.264 + AAC, 2 s, 360x640), served by an
+// in-process HTTP peer: download to the cache, prepare on the worker, play to the end on the
+// frame clock, sound into the sink; and the failure paths, each reported once on the main thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/core/SceneObject.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/net/Http.h"
+#include "engine/net/tests/TestServer.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Texture.h"
+#include "engine/testkit/TestKit.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct VideoApp {
+    eng::test::TestApp t;
+    eng::test::TempDir data;
+    testpeer::Server server;
+    std::string mp4 = ReadAll(std::string(STRAPGO_TEST_MEDIA_DIR) + "/ad.mp4");
+    int downloads = 0;
+    eng::NullAudioSink* sink = nullptr;
+    eng::VideoPlayer* player = nullptr;
+    int prepared = 0, ended = 0, errors = 0;
+    std::string lastError;
+
+    VideoApp() {
+        eng::PlatformOptions o;
+        o.dataDir = data.str();
+        o.contentDir = eng::test::SourceDir() + "/content";
+        o.environmentSettings = "";
+        t->SetService(std::make_shared<eng::Platform>(o));
+        t->AddSystem(std::make_unique<eng::Http>());
+        auto own = std::make_shared<eng::NullAudioSink>();
+        sink = own.get();
+        t->SetService<eng::AudioSink>(own);
+        // Closed after each reply, so the peer's keep-alive wait does not hold up the test's end.
+        server->set_post_routing_handler(
+            [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
+        server->Get("/ad.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            ++downloads;
+            res.set_content(mp4, "video/mp4");
+        });
+        server->Get("/half.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(mp4.substr(0, mp4.size() / 2), "video/mp4");
+        });
+        server->Get("/junk.mp4", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(5000, 'x'), "video/mp4");
+        });
+        server->Get("/missing.mp4",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    }
+
+    eng::VideoPlayer& Make(const std::string& path) {
+        player = &t->CreateObject("Video").AddComponent<eng::VideoPlayer>();
+        player->renderWidth = 108;
+        player->renderHeight = 192;
+        player->url = server.Url(path);
+        player->OnPrepared([this] { ++prepared; });
+        player->OnEnd([this] { ++ended; });
+        player->OnError([this](const std::string& e) {
+            ++errors;
+            lastError = e;
+        });
+        return *player;
+    }
+    // Frames on the fixed frame time at about half the real pace, so the decoder keeps ahead of
+    // the simulated clock even on a busy machine.
+    bool Until(const std::function<bool()>& pred, double wallSeconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            t.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+        return true;
+    }
+};
+
+TEST(VideoPlayer, PreparesPlaysToTheEndAndReusesTheCache) {
+    ASSERT_FALSE(std::string(STRAPGO_TEST_MEDIA_DIR).empty());
+    VideoApp v;
+    ASSERT_GT(v.mp4.size(), 1000u);
+    eng::NullAudioSink* sink = v.sink;
+    eng::VideoPlayer& p = v.Make("/ad.mp4");
+    p.Prepare();
+    EXPECT_FALSE(p.isPrepared());
+    ASSERT_TRUE(v.Until([&] { return p.isPrepared() || v.errors; })) << v.lastError;
+    ASSERT_EQ(v.errors, 0) << v.lastError;
+    EXPECT_EQ(v.prepared, 1);
+    EXPECT_NEAR(p.length(), 2.0, 0.1);
+    p.Play();
+    double started = v.t->time.unscaledTime;
+    ASSERT_TRUE(v.Until([&] { return v.ended > 0 || v.errors; }, 20));
+    EXPECT_EQ(v.errors, 0) << v.lastError;
+    double played = v.t->time.unscaledTime - started;
+    EXPECT_GE(played, 1.95);  // on the frame clock, not the wall clock
+    EXPECT_LE(played, 2.5);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_GT(p.framesShown(), 30);
+    EXPECT_EQ(p.targetTexture()->width(), 108);
+    EXPECT_EQ(sink->sampleRate, 44100);
+    EXPECT_NEAR(static_cast<double>(sink->framesPlayed), 2.0 * 44100, 0.3 * 44100);
+
+    // The cache file is named by the URL's hash; a second player takes it without downloading.
+    std::string cached = eng::VideoPlayer::CachePath(v.data.str() + "/video_cache", p.url);
+    EXPECT_TRUE(std::filesystem::exists(cached)) << cached;
+    EXPECT_EQ(std::filesystem::path(cached).filename().string().size(), 16u + 6u);
+    eng::VideoPlayer& second = v.Make("/ad.mp4");
+    second.Prepare();
+    ASSERT_TRUE(v.Until([&] { return second.isPrepared(); }));
+    EXPECT_EQ(v.downloads, 1);
+}
+
+TEST(VideoPlayer, MuteKeepsTheSoundFromTheSink) {
+    VideoApp v;
+    eng::NullAudioSink* sink = v.sink;
+    eng::VideoPlayer& p = v.Make("/ad.mp4");
+    p.SetDirectAudioMute(0, true);
+    p.Play();  // before prepared: plays once prepared
+    ASSERT_TRUE(v.Until([&] { return v.ended > 0 || v.errors; }, 20)) << v.lastError;
+    EXPECT_TRUE(p.GetDirectAudioMute(0));
+    EXPECT_EQ(sink->framesPlayed, 0u);
+    EXPECT_GT(p.framesShown(), 0);
+}
+
+TEST(VideoPlayer, BadSourcesEndInOneErrorOnTheMainThread) {
+    for (const char* path : {"/junk.mp4", "/missing.mp4", "/half.mp4"}) {
+        SCOPED_TRACE(path);
+        VideoApp v;
+        eng::VideoPlayer& p = v.Make(path);
+        p.Play();
+        ASSERT_TRUE(v.Until([&] { return v.errors > 0 || v.ended > 0; }, 20));
+        // A file cut in half may still open and play what it holds: then it ends instead.
+        if (std::string(path) != "/half.mp4") {
+            EXPECT_EQ(v.errors, 1) << v.lastError;
+        }
+        v.t.Frames(5);
+        EXPECT_LE(v.errors + v.ended, 1);
+    }
+    VideoApp v;
+    eng::VideoPlayer& p = v.Make("/ad.mp4");
+    p.url.clear();
+    p.Prepare();
+    EXPECT_EQ(v.errors, 0);  // never inside the caller's own call
+    v.t.Frame();
+    EXPECT_EQ(v.errors, 1);
+    EXPECT_EQ(v.lastError, "no video source");
+}
+
+TEST(VideoPlayer, DestroyedWhilePreparingStopsCleanly) {
+    VideoApp v;
+    eng::VideoPlayer& p = v.Make("/ad.mp4");
+    p.Play();
+    v.t.Frames(2);
+    v.t->Destroy(&p.object());
+    v.t.Frames(2);
+    EXPECT_EQ(v.errors + v.ended, 0);
+}
+
+}  // namespace
