@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testkit/MapSwitch.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/render/Texture.h"
 #include "game/core/GameManager.h"
@@ -56,6 +57,7 @@ struct GlPaths : app::test::WindowedGame {
             EXPECT_TRUE((*t)->LoadSceneNow(3));
             t->Frames(20);
         } else {
+            app::test::SwitchLevelMapOff(t->app());  // the level itself, not the map
             EXPECT_TRUE((*t)->LoadSceneNow(1));
             EXPECT_TRUE(t->RunUntil(
                 [] { return GameManager::Instance() && GameManager::Instance()->currentLevel; }, 10));
