@@ -6,7 +6,7 @@ BUILD  := build/$(PRESET)
 ARGS   ?=
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan test-tsan fuzz fuzz-long bench clean format format-check
+.PHONY: deps configure build run test test-asan test-tsan test-arm64 test-arm64-ci fuzz fuzz-long bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,24 @@ test: build
 test-asan:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset asan -j $(JOBS)
+
+# The aarch64 cross build (Debian's cross toolchain and :arm64 libraries, installed on first use)
+# and its headless tests under qemu-aarch64: the engine, the SDK, the services, the levels (the
+# bot's solutions win, nothing fastened loses, every listed mistake loses on an ARM64 CPU too) and
+# the game. Windowed tests skip: the emulated program has no GL driver of its own.
+test-arm64:
+	@bash scripts/install-deps.sh --arm64
+	@cmake --preset arm64 > /dev/null
+	@cmake --build --preset arm64 -j $(JOBS)
+	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64 -j $(JOBS)
+
+# CI's share of it: the game and dev server binaries and the physics and level tests only,
+# without the slow every-listed-mistake sweep (make test-arm64 runs that); .ci/run gives the times.
+test-arm64-ci:
+	@bash scripts/install-deps.sh --arm64
+	@cmake --preset arm64 > /dev/null
+	@cmake --build --preset arm64-ci -j $(JOBS)
+	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64-ci -j $(JOBS)
 
 # The libFuzzer targets live in the same clang sanitizer build: a bounded run of each over its seed
 # corpus (FUZZ_SECONDS, 30 s by default), and the long run of 10 million executions each.

@@ -68,16 +68,33 @@ void InstallServices(eng::App& app, eng::Platform& platform, eng::Http* http, sv
     }
 }
 
+// display.gles (--gles), display.width and display.height (window size in screen units) over
+// what the caller asked for; sizes out of range keep the caller's with a log line.
+void ReadDisplaySettings(eng::App& app, const eng::Settings& s, eng::WindowOptions& wo) {
+    wo.gles = s.GetBool("display.gles", wo.gles);
+    for (auto [key, field] :
+         {std::pair{"display.width", &wo.width}, std::pair{"display.height", &wo.height}}) {
+        int v = s.GetInt(key, *field);
+        if (v >= 120 && v <= 8192)
+            *field = v;
+        else
+            app.log.Warning(std::string("settings: ") + key + " must be 120..8192; keeping " +
+                            std::to_string(*field));
+    }
+}
+
 }  // namespace
 
 Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
     Engine e;
     RegisterAllComponents(app.registry);
     app.Service<eng::Screen>();
+    const eng::Platform* platform = app.GetService<eng::Platform>();
     if (setup.window) {
         eng::WindowOptions wo;
         wo.width = setup.width;
         wo.height = setup.height;
+        if (platform) ReadDisplaySettings(app, platform->settings, wo);
         wo.hidden = setup.hiddenWindow;
         wo.targetFps = 0;  // the main loop paces frames
         auto& window = app.AddSystem(std::make_unique<eng::Window>(app, wo));
@@ -133,6 +150,15 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
                                               [r](eng::WorldQuadSource* s) { r->RemoveWorldQuadSource(s); }});
     }
     eng::InstallUi(app);
+    if (platform) {
+        // A simulated display cut-out (phones report theirs); panels lay out below it.
+        double inset = platform->settings.GetDouble("display.topInset", 0);
+        if (!(inset >= 0 && inset <= 1000)) {
+            app.log.Warning("settings: display.topInset must be 0..1000 pixels; using 0");
+            inset = 0;
+        }
+        eng::UiHub::Of(app).SetTopInset(static_cast<float>(inset));
+    }
     return e;
 }
 

@@ -25,6 +25,7 @@ const char* UsageText() {
            "  --settings FILE       settings file layered over content/settings.json\n"
            "  --set KEY=VALUE       override one setting (dotted key), repeatable\n"
            "  --offline             report no network\n"
+           "  --gles                draw through OpenGL ES 3.0 (setting display.gles)\n"
            "  --script FILE         replay an input script (docs/automation.md)\n"
            "  --dump-state FILE     write the scene tree as JSON at exit\n"
            "  --screenshot FILE     save the last frame as PNG (windowed)\n"
@@ -96,6 +97,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.fast = true;
         else if (a == "--offline")
             o.offline = true;
+        else if (a == "--gles")
+            o.sets.emplace_back("display.gles=true");  // the same switch as the setting
         else if (a == "--autoplay")
             o.autoplay = true;
         else if (a == "--bot-collect")

@@ -51,6 +51,23 @@ function(strapgo_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} strapgo_testkit GTest::gtest_main GTest::gmock strapgo_warnings)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+  # Discovery runs the binary (under the emulator in a cross build), hence the longer limit.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# How a test command starts one of our programs: directly, or through the emulator of a cross
+# build (qemu-aarch64 for the arm64 preset). qemu's user mode cannot report a failed exec from a
+# spawned child, so tests of that one behaviour skip when STRAPGO_EMULATED is set (the arm64
+# test preset sets it).
+set(STRAPGO_RUN "${CMAKE_CROSSCOMPILING_EMULATOR}")
+
+# strapgo_gles_tests(TARGET FILTER): the windowed tests of TARGET that FILTER (a gtest filter)
+# selects, registered again as "gles.<name>" to draw through OpenGL ES 3.0 (STRAPGO_GL=es).
+function(strapgo_gles_tests target filter)
+  if(NOT STRAPGO_TESTS OR CMAKE_CROSSCOMPILING OR NOT TARGET ${target})
+    return()
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "gles." TEST_FILTER "${filter}" WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                       DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "STRAPGO_GL=es")
 endfunction()

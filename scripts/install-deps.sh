@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the game needs.
 # Safe to run again: packages already present are skipped. Works as root or through sudo.
+# --arm64 also adds Debian's arm64 architecture and installs the aarch64 cross toolchain, qemu's
+# user-mode emulator and the :arm64 builds of the libraries the game and its tests link (the arm64
+# preset, make test-arm64).
 set -euo pipefail
 
 PACKAGES=(
@@ -25,13 +28,54 @@ PACKAGES=(
   fonts-noto-cjk fonttools ffmpeg
 )
 
-# Optional groups: --screenshots adds headless Chromium (tools/screenshot_dashboard.sh).
+# Optional groups: --screenshots adds headless Chromium (tools/screenshot_dashboard.sh), --arm64
+# the aarch64 cross build's toolchain, emulator and libraries.
+ARM64=0
 for arg in "$@"; do
   case "$arg" in
     --screenshots) PACKAGES+=(chromium) ;;
+    --arm64) ARM64=1 ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
 done
+
+# The target's libraries: Multi-Arch "same" packages, installed beside the host's of the same
+# version. Header-only packages (nlohmann-json, stb's headers) serve both from /usr/include.
+ARM64_PACKAGES=(
+  g++-aarch64-linux-gnu qemu-user
+  libsdl2-dev:arm64 libepoxy-dev:arm64 libbullet-dev:arm64 libfreetype-dev:arm64 libgif-dev:arm64
+  libavcodec-dev:arm64 libavformat-dev:arm64 libavutil-dev:arm64 libswscale-dev:arm64
+  libswresample-dev:arm64 libsdl2-mixer-dev:arm64
+  libcurl4-openssl-dev:arm64 libssl-dev:arm64 zlib1g-dev:arm64 libstb-dev:arm64
+  libcpp-httplib-dev:arm64 libsqlite3-dev:arm64
+  # the dev server's PostgreSQL client: the library only (libpq-dev is not Multi-Arch; the
+  # toolchain file points pkg-config at it over the host's headers)
+  libpq5:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64
+  # the target's pkg-config wrapper (aarch64-linux-gnu-pkg-config)
+  pkgconf:arm64
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+need_root() {
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: need root or sudo to $1" >&2
+    exit 1
+  fi
+}
+
+if [ "$ARM64" -eq 1 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    need_root "add the arm64 architecture"
+    echo "install-deps: adding the arm64 architecture"
+    $SUDO dpkg --add-architecture arm64
+    $SUDO apt-get update -q
+  fi
+  PACKAGES+=("${ARM64_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -45,11 +89,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null 2>&1 || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  SUDO="sudo"
-fi
+need_root "install: ${missing[*]}"
 
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get update -q

@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for tests that run the whole engine: platform options on a temporary folder, and a
 // fixture that opens a real window (skipped without a display unless STRAPGO_REQUIRE_DISPLAY=1,
-// which turns the skip into a failure) and reads pixels by reference-layout coordinates.
+// which turns the skip into a failure) and reads pixels by reference-layout coordinates. The
+// screenshot tests run twice, on desktop GL and through OpenGL ES 3.0 ("gles.*", STRAPGO_GL=es).
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ protected:
     eng::test::TempDir data;
     std::unique_ptr<eng::test::TestApp> t;
     eng::Renderer* renderer = nullptr;
+    /// Draw through OpenGL ES 3.0 (also when STRAPGO_GL=es); set before Open.
+    bool gles = false;
 
     /// Open the engine with a window; false when the test was skipped or failed.
     bool Open(std::vector<std::string> overrides = {}, bool offline = false) {
@@ -53,6 +56,8 @@ protected:
                 [] { GTEST_SKIP() << "needs an X display (run under xvfb-run)"; }();
             return false;
         }
+        const bool es = gles || eng::test::WantGles();
+        if (es) overrides.emplace_back("display.gles=true");
         t = std::make_unique<eng::test::TestApp>();
         (*t)->SetService(std::make_shared<eng::Platform>(TestPlatform(data, std::move(overrides), offline)));
         EngineSetup setup;
@@ -60,6 +65,10 @@ protected:
         setup.network = false;
         renderer = InstallEngine(t->app(), setup).renderer;
         if (!renderer) [] { FAIL() << "no window"; }();
+        if (renderer && es && renderer->shaderDialect() != "300 es") {
+            [] { FAIL() << "asked for OpenGL ES 3.0, got desktop GL"; }();
+            return false;
+        }
         return renderer != nullptr;
     }
 

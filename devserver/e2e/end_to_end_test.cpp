@@ -67,9 +67,10 @@ GameRun PlayGame(const devtest::TempDir& dir, const std::string& base, int level
                  const std::vector<std::string>& extra = {}) {
     GameRun run;
     run.dataDir = dir.Path("data");
-    std::string cmd = std::string("'") + STRAPGO_GAME_BINARY + "' --headless --fast --autoplay --levels " +
-                      std::to_string(levels) + " --seconds 3000 --data-dir '" + run.dataDir + "' --log '" +
-                      dir.Path("game.log") + "'";
+    // The runner is empty, or the emulator of a cross build (qemu-aarch64).
+    std::string cmd = std::string(STRAPGO_GAME_RUNNER) + " '" + STRAPGO_GAME_BINARY +
+                      "' --headless --fast --autoplay --levels " + std::to_string(levels) +
+                      " --seconds 3000 --data-dir '" + run.dataDir + "' --log '" + dir.Path("game.log") + "'";
     for (const char* host :
          {"eventCollection", "revenueCollection", "houseAds", "reverseGeocode", "remoteConfig"})
         cmd += std::string(" --set hosts.") + host + "=" + base;

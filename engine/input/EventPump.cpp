@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Window.h"
 
 namespace eng {
@@ -53,6 +54,7 @@ void EventPump::HandleEvent(const SDL_Event& e) {
             app_.Quit();
             break;
         case SDL_APP_WILLENTERBACKGROUND:
+            ReleasePointer();  // a finger lifted while away never reports its up
             app_.SendPause(true);
             break;
         case SDL_APP_DIDENTERFOREGROUND:
@@ -63,13 +65,12 @@ void EventPump::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
-                break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_) break;
             mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
             MousePointer(mouseDown_, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ >= 0) break;
+            if (e.motion.which == SDL_TOUCH_MOUSEID || finger_) break;
             MousePointer(mouseDown_, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             break;
         case SDL_FINGERDOWN:
@@ -96,6 +97,7 @@ void EventPump::HandleWindowEvent(const SDL_Event& e) {
             app_.SendFocus(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            ReleasePointer();
             app_.SendFocus(false);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -132,16 +134,23 @@ void EventPump::MousePointer(bool pressed, float x, float y) {
 }
 
 void EventPump::FingerPointer(const SDL_Event& e) {
-    if (e.type == SDL_FINGERDOWN && finger_ < 0) finger_ = static_cast<long long>(e.tfinger.fingerId);
-    if (static_cast<long long>(e.tfinger.fingerId) != finger_) return;  // only the first finger steers
+    const Finger f{static_cast<long long>(e.tfinger.touchId), static_cast<long long>(e.tfinger.fingerId)};
+    if (e.type == SDL_FINGERDOWN && !finger_) finger_ = f;
+    if (!finger_ || !(*finger_ == f)) return;  // only the first finger steers; others never drag
     bool pressed = e.type != SDL_FINGERUP;
+    // Finger positions are 0..1 of the window; Screen is the drawable (the Window keeps it so).
+    const Screen& screen = app_.Service<Screen>();
+    if (Input* input = app_.GetSystem<Input>())
+        input->SetPointer(pressed, Vec2{e.tfinger.x * static_cast<float>(screen.width),
+                                        (1 - e.tfinger.y) * static_cast<float>(screen.height)});
+    if (!pressed) finger_.reset();
+}
+
+void EventPump::ReleasePointer() {
     Input* input = app_.GetSystem<Input>();
-    Window* window = app_.GetSystem<Window>();
-    // Finger positions are 0..1 of the window.
-    if (input && window)
-        input->SetPointer(pressed, Vec2{e.tfinger.x * static_cast<float>(window->drawableWidth()),
-                                        (1 - e.tfinger.y) * static_cast<float>(window->drawableHeight())});
-    if (!pressed) finger_ = -1;
+    if (input && (finger_ || mouseDown_)) input->SetPointer(false, input->pointerPosition());
+    finger_.reset();
+    mouseDown_ = false;
 }
 
 }  // namespace eng

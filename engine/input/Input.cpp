@@ -177,8 +177,17 @@ Input::Input(App& app) : app_(app) {}
 Input::~Input() = default;
 
 void Input::SetPointer(bool pressed, Vec2 p) {
-    rawPressed_ = pressed;
     rawPosition_ = p;
+    if (pressed) {
+        // A press no frame has seen yet; a release before the next frame must not swallow it.
+        if (!rawPressed_ && !held_) pressUnseen_ = true;
+        releaseLater_ = false;
+        rawPressed_ = true;
+    } else if (pressUnseen_) {
+        releaseLater_ = true;  // a tap within one frame: pressed this frame, released the next
+    } else {
+        rawPressed_ = false;
+    }
 }
 
 void Input::PressKey(const std::string& key) {
@@ -261,6 +270,8 @@ void Input::BeginFrame() {
     held_ = rawPressed_;
     down_ = held_ && !wasHeld;
     up_ = !held_ && wasHeld;
+    pressUnseen_ = false;
+    if (releaseLater_) rawPressed_ = releaseLater_ = false;
     Route();
 }
 

@@ -54,7 +54,8 @@ public:
     ~Input() override;
 
     // ---- sources ----
-    /// Raw pointer state from a source; the last call before the frame wins.
+    /// Raw pointer state from a source; the last call before the frame wins, except that a press
+    /// released before any frame saw it is still seen: pressed one frame, released the next.
     void SetPointer(bool pressed, Vec2 screenPoint);
     /// A key went down ("W", "Q", "P", "0".."3", "Escape"...).
     void PressKey(const std::string& key);
@@ -92,6 +93,8 @@ private:
     void Route();
     App& app_;
     bool rawPressed_ = false;
+    bool pressUnseen_ = false;   // pressed since the last frame began, from up
+    bool releaseLater_ = false;  // ... and already released: apply after the next frame
     Vec2 rawPosition_;
     Vec2 position_, lastPosition_;
     bool down_ = false, held_ = false, up_ = false;

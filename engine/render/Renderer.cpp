@@ -177,29 +177,45 @@ Renderer::Renderer(App& app, RendererOptions options) : app_(app), options_(opti
                           reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
 
-    // Shadow map: a depth texture read with manual comparisons (filtered in the shader).
     shadowSize_ = std::clamp(options_.shadowMapSize, 256, 4096);
-    GLuint st = 0, sf = 0;
-    glGenTextures(1, &st);
-    glBindTexture(GL_TEXTURE_2D, st);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    ConfigureTexture(false, false);
-    glGenFramebuffers(1, &sf);
-    glBindFramebuffer(GL_FRAMEBUFFER, sf);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, st, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        app_.log.Warning("Renderer: shadow map framebuffer incomplete; drawing without shadows");
+    BuildShadowMap();
+}
+
+void Renderer::BuildShadowMap() {
+    // A depth texture read with manual comparisons (filtered in the shader), so it is sampled
+    // NEAREST: ES 3.0 does not filter depth textures. Both formats are ones ES 3.0 guarantees to
+    // render to; 16-bit depth is the fallback, and no shadows the last one.
+    struct Format {
+        GLint internal;
+        GLenum type;
+        const char* name;
+    };
+    for (Format f : {Format{GL_DEPTH_COMPONENT24, GL_UNSIGNED_INT, "24-bit"},
+                     Format{GL_DEPTH_COMPONENT16, GL_UNSIGNED_SHORT, "16-bit"}}) {
+        GLuint st = 0, sf = 0;
+        glGenTextures(1, &st);
+        glBindTexture(GL_TEXTURE_2D, st);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, f.type,
+                     nullptr);
+        ConfigureTexture(false, false);
+        glGenFramebuffers(1, &sf);
+        glBindFramebuffer(GL_FRAMEBUFFER, sf);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, st, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (complete) {
+            shadowFbo_ = sf;
+            shadowTex_ = st;
+            return;
+        }
+        app_.log.Warning(std::string("Renderer: ") + f.name + " shadow map framebuffer incomplete");
         glDeleteFramebuffers(1, &sf);
         glDeleteTextures(1, &st);
-        sf = st = 0;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadowFbo_ = sf;
-    shadowTex_ = st;
+    app_.log.Warning("Renderer: drawing without shadows");
 }
 
 Renderer::~Renderer() {

@@ -7,6 +7,9 @@
 //   after all cameras: the UI sources in ascending UiOrder, in screen pixels, blended and clipped.
 // World-quad and UI sources are found two ways: components that implement the interface, and
 // anything registered with Add...Source (removed again before it dies).
+// It draws the same through OpenGL ES 3.0 (the "300 es" shaders) and uses only what ES 3.0
+// guarantees: RGBA8 textures and colour targets, 24-bit depth renderbuffers, a 24-bit (else 16-bit)
+// depth texture for the shadow map sampled NEAREST, 32-bit indices, no float formats, no mipmaps.
 // What it does not do: multiple lights, point/spot lights, mipmaps, culling masks, post effects.
 
 #include <cstdint>
@@ -114,6 +117,7 @@ private:
         int U(const char* name);
     };
     bool BuildShaders();
+    void BuildShadowMap();
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* what);
     GpuMesh& MeshFor(const MeshRenderer& mr);
     void Upload(GpuMesh& g, const Mesh& m);

@@ -36,7 +36,9 @@ in vec3 vWorld;
 in vec4 vShadowPos;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform sampler2D uShadowMap;
+// highp: ES fragment shaders would otherwise read depth at medium precision (about 1/2048 near
+// the far plane), coarser than the bias, and light would leak through thin casters.
+uniform highp sampler2D uShadowMap;
 uniform int uLit;
 uniform int uShadows;
 uniform vec3 uLightDir;

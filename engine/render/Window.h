@@ -25,7 +25,7 @@ struct WindowOptions {
     int msaa = 4;          ///< 0 = off; falls back to off when unavailable
     float targetFps = 60;  ///< frame limiter; 0 = none (tests)
     bool hidden = false;   ///< create without showing (tests)
-    bool gles = false;     ///< ask for an OpenGL ES 3.0 context instead of desktop 3.3 core
+    bool gles = false;     ///< ask for an OpenGL ES 3.0 context (desktop 3.3 core when none is had)
 };
 
 class Window final : public System {
@@ -44,6 +44,8 @@ public:
     int windowHeight() const { return winH_; }
     int samples() const { return samples_; }
     bool vsyncOn() const { return vsyncOn_; }
+    /// True when the context is OpenGL ES 3.0 (asked for and granted).
+    bool gles() const { return gles_; }
     /// Show the frame drawn since the last present (BeginFrame does this itself).
     void Present();
     void SetTitle(const std::string& title);
@@ -55,6 +57,8 @@ public:
     void Render() override { framePending_ = true; }
 
 private:
+    void TryContext(unsigned sdlWindowFlags, bool es, int msaa);
+
     App& app_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -63,6 +67,7 @@ private:
     int drawW_ = 0, drawH_ = 0, winW_ = 1, winH_ = 1;
     int samples_ = 0;
     bool vsyncOn_ = false;
+    bool gles_ = false;
     bool framePending_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
 };

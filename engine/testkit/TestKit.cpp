@@ -14,6 +14,11 @@ std::string SourceDir() {
     return std::filesystem::current_path().string();
 }
 
+bool WantGles() {
+    const char* g = std::getenv("STRAPGO_GL");
+    return g && std::string_view(g) == "es";
+}
+
 TempDir::TempDir() {
     std::random_device rd;
     auto base = std::filesystem::temp_directory_path();

@@ -14,6 +14,9 @@ namespace eng::test {
 
 /// The repository's top folder (tests run from it under CTest; STRAPGO_SOURCE overrides).
 std::string SourceDir();
+/// True when windowed tests should draw through OpenGL ES 3.0 (STRAPGO_GL=es, set by the second,
+/// "gles."-prefixed registration of the screenshot tests).
+bool WantGles();
 
 /// A folder under the system temp folder, removed with this object.
 class TempDir {

@@ -117,8 +117,9 @@ bool Canvas::IsRootCanvas() const {
 Rect Canvas::LayoutRect(int width, int height) const {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     if (ignoreInsets) return {0, 0, w, h};
-    float bottom = UiHub::Of(app()).BottomInset(width, height);
-    return {0, bottom, w, h - bottom};
+    const UiHub& hub = UiHub::Of(app());
+    float bottom = hub.BottomInset(width, height), top = hub.TopInset(width, height);
+    return {0, bottom, w, std::max(0.0f, h - bottom - top)};
 }
 
 void Canvas::BuildUi(int width, int height, UiDrawList& out) {
@@ -127,6 +128,14 @@ void Canvas::BuildUi(int width, int height, UiDrawList& out) {
     float f = ScaleFactor(static_cast<float>(width), static_cast<float>(height));
     root.rect = LayoutRect(width, height);
     root.scale = {f, f};
+    const float layoutTop = root.rect.y + root.rect.height;
+    const float cutOut = ignoreInsets ? 0 : UiHub::Of(app()).TopInset(width, height);
+    // The rectangle `g` is drawn in: its own, or up to the screen's top for a backdrop that
+    // covers the cut-out.
+    auto paintRect = [&](const Graphic& g, Rect r) {
+        if (g.coverCutOut && cutOut > 0 && std::abs(r.y + r.height - layoutTop) < 0.5f) r.height += cutOut;
+        return r;
+    };
     auto draw = [&](SceneObject& obj, const WalkState& s) {
         if (s.alpha <= 0) return;
         std::vector<Graphic*> graphics;
@@ -137,7 +146,7 @@ void Canvas::BuildUi(int width, int height, UiDrawList& out) {
             if (!sh->enabled()) continue;
             for (Graphic* g : graphics) {
                 UiPaint p;
-                p.rect = s.rect;
+                p.rect = paintRect(*g, s.rect);
                 p.rect.x += sh->effectDistance.x * s.scale.x;
                 p.rect.y += sh->effectDistance.y * s.scale.y;
                 p.scale = s.scale;
@@ -148,7 +157,7 @@ void Canvas::BuildUi(int width, int height, UiDrawList& out) {
         }
         for (Graphic* g : graphics) {
             UiPaint p;
-            p.rect = s.rect;
+            p.rect = paintRect(*g, s.rect);
             p.scale = s.scale;
             p.color = g->color * g->tint;
             p.color.a *= s.alpha;
@@ -283,6 +292,11 @@ float UiHub::BottomInset(int width, int height) const {
         if (std::isfinite(v)) tallest = std::max(tallest, v);
     }
     return std::min(tallest, static_cast<float>(height));
+}
+
+float UiHub::TopInset(int, int height) const {
+    if (!(topInset_ > 0) || !std::isfinite(topInset_) || height <= 0) return 0;
+    return std::min(topInset_, static_cast<float>(height) / 4);
 }
 
 void UiHub::AddLabel(WorldQuadSource* l) {

@@ -4,7 +4,8 @@
 // object's Shadows behind its graphics. A Canvas is a UiSource; top-level canvases draw in
 // ascending sortingOrder. A Canvas nested under another canvas is drawn as part of the outer one.
 // A root canvas lays out above the hub's bottom inset (what a banner covers, the way a safe area
-// works) unless it ignores insets, as the banner itself and full-screen ads do.
+// works) and below its top inset (a display cut-out) unless it ignores insets, as the banner
+// itself and full-screen ads do.
 // CanvasGroup: alpha that multiplies down its subtree, interactable and blocksRaycasts flags that
 // AND down the tree. UiHub: the App's list of canvases and 3D labels, the UI pointer raycaster
 // and the hookup to the renderer.
@@ -35,7 +36,7 @@ public:
     Vec2 referenceResolution = kUiReferenceSize;
     /// 0 scales by width only, 1 by height only; 0.5 is the geometric mean of both ratios.
     float matchWidthOrHeight = 0.5f;
-    /// Lay out over the whole screen, under any bottom inset (the banner itself, full-screen ads).
+    /// Lay out over the whole screen, under any inset (the banner itself, full-screen ads).
     bool ignoreInsets = false;
 
     static void Describe(Fields<Canvas>& f);
@@ -44,9 +45,9 @@ public:
     float ScaleFactor(float width, float height) const;
     /// True when no Canvas sits above this one (it draws itself).
     bool IsRootCanvas() const;
-    /// The screen rectangle this root canvas lays out in: the `width` x `height` screen above the
-    /// hub's bottom inset, or all of it when it ignores insets. The scale factor stays that of the
-    /// whole screen, so a banner coming and going moves the layout but never resizes it.
+    /// The screen rectangle this root canvas lays out in: the `width` x `height` screen between
+    /// the hub's bottom and top insets, or all of it when it ignores insets. The scale factor stays that of
+    /// the whole screen, so a banner coming and going moves the layout but never resizes it.
     Rect LayoutRect(int width, int height) const;
 
     void BuildUi(int width, int height, UiDrawList& out) override;
@@ -117,6 +118,13 @@ public:
     /// The tallest bottom inset for a `width` x `height` screen, in [0, height]; an owner's
     /// answer that is not a finite number counts as 0.
     float BottomInset(int width, int height) const;
+    /// Screen pixels at the top that the display itself covers (a notch or camera cut-out); root
+    /// canvases lay out below it unless they ignore insets. The phone reports it; on the desktop
+    /// the display.topInset setting simulates one.
+    void SetTopInset(float pixels) { topInset_ = pixels; }
+    /// The top inset for a `width` x `height` screen: at most a quarter of the height, 0 when not
+    /// a finite positive number.
+    float TopInset(int width, int height) const;
 
     void AddLabel(WorldQuadSource* l);
     void RemoveLabel(WorldQuadSource* l);
@@ -138,6 +146,7 @@ private:
     bool inputConnected_ = false;
     std::vector<std::pair<std::string, InsetFn>> bottomInsets_;
     mutable bool askingInsets_ = false;  // an owner that lays out its own UI to answer
+    float topInset_ = 0;
 };
 
 }  // namespace eng

@@ -28,10 +28,14 @@ class Graphic : public Component, public Fadeable, public Colorable {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
+    /// A backdrop whose top edge meets the top of its root canvas is drawn on up under the
+    /// display cut-out (the top inset), so no bare strip shows there; its children still lay out
+    /// below the cut-out, and touches there do not reach it.
+    bool coverCutOut = false;
 
     template <class T>
     static void Describe(Fields<T>& f) {
-        f("color", &T::color)("raycastTarget", &T::raycastTarget);
+        f("color", &T::color)("raycastTarget", &T::raycastTarget)("coverCutOut", &T::coverCutOut);
     }
 
     /// Append this graphic's geometry for `paint`.

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -171,6 +172,9 @@ TEST_F(DeviceTest, DesktopModeHandsTheUrlToXdgOpenAsOneArgument) {
     EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
 
+    // Under qemu's user mode a spawned child's failed exec looks like a start; a real ARM64
+    // device (and the host) report it.
+    if (std::getenv("STRAPGO_EMULATED")) GTEST_SKIP() << "qemu-user cannot report a failed exec";
     ScopedEnv noOpener("PATH", dir.str() + "/empty");
     EXPECT_FALSE(device.OpenURL("https://example.com/"));
     EXPECT_TRUE(Logged(LogLevel::Error, "xdg-open"));

@@ -1,6 +1,7 @@
 // Windowed rendering checks. They need an X display: CI runs this binary under
 //   xvfb-run -a -s "-screen 0 1080x1920x24"
-// and without DISPLAY they skip.
+// and without DISPLAY they skip. They run twice: on desktop GL, and as "gles.*" through OpenGL ES
+// 3.0 (STRAPGO_GL=es).
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,10 @@ struct Windowed : ::testing::Test {
         RegisterRenderComponents((*t)->registry);
         wo.targetFps = 0;
         wo.title = "render test";
+        wo.gles = wo.gles || test::WantGles();
         window = &(*t)->AddSystem(std::make_unique<Window>(t->app(), wo));
         ASSERT_TRUE(window->ok()) << "no GL window on this display";
+        ASSERT_EQ(window->gles(), wo.gles) << "asked for OpenGL ES 3.0, got desktop GL";
         renderer = &(*t)->AddSystem(std::make_unique<Renderer>(t->app()));
         ASSERT_TRUE(renderer->ok()) << "shaders did not build";
     }
@@ -237,6 +240,27 @@ TEST_F(Windowed, ShadersBuildAsOpenGlEs3) {
     auto& r = (*t)->AddSystem(std::make_unique<Renderer>(t->app()));
     EXPECT_EQ(r.shaderDialect(), "300 es");
     EXPECT_TRUE(r.ok()) << "see the log for the shader that failed";
+}
+
+// A driver without OpenGL ES 3.0 (Mesa told to offer ES 2.0 only) still gets a window: desktop GL.
+TEST_F(Windowed, WithoutEs3TheWindowFallsBackToDesktopGl) {
+    const char* before = std::getenv("MESA_GLES_VERSION_OVERRIDE");
+    std::string saved = before ? before : "";
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    WindowOptions wo;
+    wo.gles = true;
+    wo.targetFps = 0;
+    t = std::make_unique<test::TestApp>();
+    auto& w = (*t)->AddSystem(std::make_unique<Window>(t->app(), wo));
+    if (before)
+        ::setenv("MESA_GLES_VERSION_OVERRIDE", saved.c_str(), 1);
+    else
+        ::unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    ASSERT_TRUE(w.ok()) << "no window at all when ES 3.0 is missing";
+    EXPECT_FALSE(w.gles());
+    auto& r = (*t)->AddSystem(std::make_unique<Renderer>(t->app()));
+    EXPECT_EQ(r.shaderDialect(), "330 core");
+    EXPECT_TRUE(r.ok());
 }
 
 }  // namespace

@@ -108,6 +108,54 @@ float Banner(int w, int h) {
     return 160 * CanvasScaleFactor(static_cast<float>(w), static_cast<float>(h));
 }
 
+// A display cut-out at the top: root canvases lay out below it, a backdrop marked coverCutOut is
+// drawn on up to the screen's top, and a canvas that ignores insets keeps the whole screen.
+TEST_F(LayoutTest, RootCanvasesLayOutBelowTheTopInsetAndBackdropsCoverIt) {
+    SetScreen(1080, 2400);
+    const float f = CanvasScaleFactor(1080, 2400), inset = 132;
+    SceneObject& bar = Ui("Bar");  // a top bar with a backdrop, and a button on it
+    Rt(bar).anchorMin = {0, 1};
+    Rt(bar).anchorMax = {1, 1};
+    Rt(bar).pivot = {0.5f, 1};
+    Rt(bar).sizeDelta = {0, 200};
+    bar.AddComponent<Image>().coverCutOut = true;
+    SceneObject& button = Ui("Button", &bar);
+    Rt(button).anchorMin = Rt(button).anchorMax = Rt(button).pivot = {0, 1};
+    Rt(button).sizeDelta = {100, 100};
+    button.AddComponent<Image>().coverCutOut = true;  // meets the top too: covers it as well
+    SceneObject& low = Ui("Low");  // a marked backdrop that does not reach the top stays put
+    Rt(low).sizeDelta = {100, 100};
+    low.AddComponent<Image>().coverCutOut = true;
+    UiHub::Of(app).SetTopInset(inset);
+
+    ExpectRectNear(Rt(bar).GetWorldRect(), {0, 2400 - inset - 200 * f, 1080, 200 * f});
+    ExpectRectNear(Rt(button).GetWorldRect(), {0, 2400 - inset - 100 * f, 100 * f, 100 * f});
+    UiDrawList list = Draw();
+    ASSERT_EQ(list.vertices.size(), 12u);
+    auto topOf = [&](size_t quad) {
+        float top = 0;
+        for (size_t i = quad * 4; i < quad * 4 + 4; ++i) top = std::max(top, list.vertices[i].pos.y);
+        return top;
+    };
+    EXPECT_NEAR(topOf(0), 2400, 1e-3);  // the bar's backdrop reaches the screen's top
+    EXPECT_NEAR(topOf(1), 2400, 1e-3);
+    EXPECT_NEAR(topOf(2), (2400 - inset) / 2 + 50 * f, 1e-3);  // centred below the cut-out
+    // Nothing is touched under the cut-out; the button is, just below it.
+    EXPECT_EQ(UiHub::Of(app).Raycast({20, 2400 - inset / 2}), nullptr);
+    EXPECT_EQ(UiHub::Of(app).Raycast({20, 2400 - inset - 10}), &button);
+
+    canvas->ignoreInsets = true;
+    ExpectRectNear(Rt(bar).GetWorldRect(), {0, 2400 - 200 * f, 1080, 200 * f});
+    canvas->ignoreInsets = false;
+
+    // At most a quarter of the height; not a finite positive number counts as none.
+    for (auto [set, want] : {std::pair{5000.0f, 600.0f}, std::pair{-3.0f, 0.0f},
+                             std::pair{std::nanf(""), 0.0f}, std::pair{INFINITY, 0.0f}}) {
+        UiHub::Of(app).SetTopInset(set);
+        EXPECT_EQ(UiHub::Of(app).TopInset(1080, 2400), want) << set;
+    }
+}
+
 TEST_F(LayoutTest, RootCanvasesLayOutAboveTheBottomInsetAtEveryScreenSize) {
     SceneObject& bar = Ui("Bar");  // bottom bar 30 over the bottom edge
     Rt(bar).anchorMin = {0, 0};

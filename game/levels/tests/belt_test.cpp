@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "engine/input/EventPump.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
 #include "game/levels/Belt.h"
 #include "game/levels/BeltStrap.h"
 #include "game/levels/Belt_Car.h"
@@ -106,6 +110,43 @@ TEST_F(BeltTest, PressingAFastenedEndFreesTheBuckleButItStaysBarredUntilTheTrigg
     w.Drag(At(a), At(b1));
     EXPECT_TRUE(a->isConnected);
     EXPECT_EQ(a->connectedBuckle.get(), b1);
+}
+
+// Two fingers on a phone: the first drags its belt end onto a buckle; the second, landing on the
+// other end and moving to the other buckle at the same time, moves nothing.
+TEST_F(BeltTest, FirstFingerFastensASecondFingerNeverDragsAnotherEnd) {
+    eng::EventPump pump(w.t.app());
+    const eng::Screen& screen = w.t->Service<eng::Screen>();
+    auto finger = [&](Uint32 type, long long id, eng::Vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = p.x / static_cast<float>(screen.width);
+        e.tfinger.y = 1 - p.y / static_cast<float>(screen.height);
+        pump.HandleEvent(e);
+    };
+    const eng::Vec3 bRest = b->transform().position();
+    finger(SDL_FINGERDOWN, 1, At(a));
+    w.t.Frame();
+    finger(SDL_FINGERDOWN, 2, At(b));
+    w.t.Frame();
+    for (int i = 1; i <= 12; ++i) {
+        float u = static_cast<float>(i) / 12;
+        finger(SDL_FINGERMOTION, 1, At(a) + (At(b1) - At(a)) * u);
+        finger(SDL_FINGERMOTION, 2, At(b) + (At(b2) - At(b)) * u);
+        w.t.Frame();
+    }
+    EXPECT_TRUE(a->isHeld);
+    EXPECT_FALSE(b->isHeld);
+    finger(SDL_FINGERUP, 2, At(b2));
+    finger(SDL_FINGERUP, 1, At(b1));
+    w.t.Frame();
+    EXPECT_TRUE(a->isConnected);
+    EXPECT_EQ(a->connectedBuckle.get(), b1);
+    EXPECT_FALSE(b->isConnected);
+    EXPECT_FALSE(b2->isFull);
+    EXPECT_NEAR((b->transform().position() - bRest).Length(), 0, 1e-4f);
 }
 
 TEST_F(BeltTest, TwoEndsNeverHoldOneBuckle) {
