@@ -187,7 +187,7 @@ def gift_box_panel():
                          node("Percent", fill(), [text("%0", 60, "#FFFFFF"), shadow([0.3, 0.15, 0, 0.9], [0, -4])])])]),
             big_button("CollectButton", (0, -220), (620, 190), "#A855F7", [0.3, 0.1, 0.45, 0.9], "领取",
                        GIFT, "WatchAndGetPanel", "OnCollectButtonPressed", icon="video.png", active=False),
-            node("NoThanksButton", rect((0, -790), (520, 100)),
+            node("NoThanksButton", rect((0, 170), (520, 100), anchor=(0.5, 0)),  # kept on short screens
                  [image("#FFFFFF00", raycast=True), click(GIFT, "WatchAndGetPanel", "OnNoThanksButtonPressed")],
                  [node("Label", fill(), [text("不用了，谢谢", 58, "#E6ECFF"), shadow([0, 0, 0, 0.5], [0, -4])])],
                  active=False),
