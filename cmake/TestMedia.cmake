@@ -1,7 +1,11 @@
 # Test media, made at build time with ffmpeg (never committed): a short H.264 MP4 with AAC sound,
 # an end-card GIF and an icon, the 5 s 720x1280 video and the 60-frame 480x480 GIF the benches
 # decode, and seed files for the GIF and picture fuzzers. Everything lands in ${STRAPGO_TEST_MEDIA_DIR}.
+# The end-card GIF gets a comment block (ffmpeg writes none): STRAPGO_TEST_GIF_COMMENT, which the
+# end card logs.
 find_program(STRAPGO_FFMPEG ffmpeg REQUIRED)
+set(STRAPGO_TEST_GIF_COMMENT "end card made by the test media step")
+add_executable(strapgo_gif_comment ${CMAKE_CURRENT_LIST_DIR}/../tools/gif_comment.cpp)
 set(STRAPGO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/testmedia)
 set(_ff ${STRAPGO_FFMPEG} -hide_banner -loglevel error -nostdin -y)
 set(_m ${STRAPGO_TEST_MEDIA_DIR})
@@ -18,6 +22,9 @@ add_custom_command(
   COMMAND ${_ff} -f lavfi -i testsrc=size=32x32 -frames:v 1 ${_m}/corpus/picture/seed.png
   COMMAND ${_ff} -f lavfi -i testsrc=size=32x32 -frames:v 1 ${_m}/corpus/picture/seed.jpg
   COMMAND ${_ff} -f lavfi -i testsrc2=size=128x128 -frames:v 1 ${_m}/icon.png
-  COMMAND ${_ff} -f lavfi -i testsrc2=size=320x320:rate=12 -frames:v 24 ${_m}/card.gif
+  COMMAND ${_ff} -f lavfi -i testsrc2=size=320x320:rate=12 -frames:v 24 ${_m}/card_plain.gif
+  COMMAND strapgo_gif_comment ${_m}/card_plain.gif ${_m}/card.gif ${STRAPGO_TEST_GIF_COMMENT}
+  COMMAND ${CMAKE_COMMAND} -E rm ${_m}/card_plain.gif
+  DEPENDS strapgo_gif_comment
   VERBATIM)
 add_custom_target(strapgo_test_media ALL DEPENDS ${_m}/ad.mp4)

@@ -53,6 +53,7 @@ struct GifDecoder::Impl {
     int prevDisposal = DISPOSAL_UNSPECIFIED;
     int prevX = 0, prevY = 0, prevW = 0, prevH = 0;
     std::vector<GifByteType> indices;
+    GifFrame skipped;  // where a skipped image is composed (the canvas must still follow it)
 };
 
 std::unique_ptr<GifDecoder> GifDecoder::Open(std::span<const uint8_t> bytes, std::string& error,
@@ -163,10 +164,7 @@ bool GifDecoder::ReadComment(std::string& out) {
 bool GifDecoder::Skip() {
     Impl& m = *impl_;
     if (m.pending == Impl::Pending::Extension) return ReadExtensionRest(nullptr);
-    if (m.pending == Impl::Pending::Image) {
-        GifFrame scratch;
-        return ReadFrame(scratch);
-    }
+    if (m.pending == Impl::Pending::Image) return ReadFrame(m.skipped);
     return true;
 }
 
@@ -249,15 +247,22 @@ bool GifDecoder::ReadFrame(GifFrame& out) {
 
 bool DecodeGif(std::span<const uint8_t> bytes, std::vector<GifFrame>& frames, int& width, int& height,
                std::string& error, std::vector<std::string>* comments, GifLimits limits) {
-    frames.clear();
+    // The frames already in `frames` are a pool: a caller decoding again into the same vector
+    // reuses their buffers instead of first-touching a fresh canvas-sized block for every frame.
+    size_t used = 0;
     auto d = GifDecoder::Open(bytes, error, limits);
-    if (!d) return false;
+    if (!d) {
+        frames.clear();
+        return false;
+    }
     width = d->width();
     height = d->height();
     for (;;) {
         switch (d->NextToken()) {
             case GifToken::Image:
-                if (!d->ReadFrame(frames.emplace_back())) break;
+                if (used == frames.size()) frames.emplace_back();
+                if (!d->ReadFrame(frames[used])) break;
+                ++used;
                 continue;
             case GifToken::Comment: {
                 std::string text;
@@ -269,10 +274,12 @@ bool DecodeGif(std::span<const uint8_t> bytes, std::vector<GifFrame>& frames, in
                 if (!d->Skip()) break;
                 continue;
             case GifToken::End:
+                frames.resize(used);
                 return true;
             case GifToken::Error:
                 break;
         }
+        frames.resize(used);
         error = d->error();
         return false;
     }

@@ -51,7 +51,8 @@ public:
     /// The kind of the next token. A token not consumed by ReadFrame / ReadComment is skipped
     /// first. After End or Error it keeps answering the same.
     GifToken NextToken();
-    /// For an Image token: compose it and copy the canvas into `out`. False (error set) on failure.
+    /// For an Image token: compose it and copy the canvas into `out` (its buffer is reused when it
+    /// is large enough). False (error set) on failure.
     bool ReadFrame(GifFrame& out);
     /// For a Comment token: its text (sub-blocks joined). False (error set) on failure.
     bool ReadComment(std::string& out);
@@ -76,7 +77,9 @@ private:
 };
 
 /// Decode every frame of `bytes` in one go (tools, benches, fuzzing); false with `error` on a
-/// decoding error. `comments` (optional) receives the comment texts in file order.
+/// decoding error, `frames` then holding the frames decoded before it. `comments` (optional)
+/// receives the comment texts in file order. Frames already in `frames` lend their buffers to the
+/// new ones, so decoding again into the same vector allocates nothing for canvases that fit.
 bool DecodeGif(std::span<const uint8_t> bytes, std::vector<GifFrame>& frames, int& width, int& height,
                std::string& error, std::vector<std::string>* comments = nullptr, GifLimits limits = {});
 

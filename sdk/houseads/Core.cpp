@@ -255,11 +255,11 @@ STRAPGO_STATIC_ROUTINE eng::Routine Core::LoadGif(std::string gifLink, GifLoaded
     auto decoder =
         eng::GifDecoder::Open(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
     bool failed = !decoder;
+    eng::GifFrame frame;  // one canvas for every token: each is copied into its texture at once
     while (!failed) {
         eng::GifToken token = decoder->NextToken();
         if (token == eng::GifToken::End) break;
         if (token == eng::GifToken::Image) {
-            eng::GifFrame frame;
             if (!decoder->ReadFrame(frame)) {
                 failed = true;
                 break;

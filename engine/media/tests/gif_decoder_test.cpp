@@ -111,6 +111,49 @@ TEST(GifDecoder, FileWithoutFramesEndsCleanly) {
     EXPECT_EQ(d.comments.size(), 1u);
 }
 
+// Frames left in the vector by an earlier decode lend their buffers: whatever they held (more
+// frames, a larger canvas, other delays), the result is what a decode into an empty vector gives.
+TEST(GifDecoder, DecodingIntoUsedFramesMatchesAFreshDecode) {
+    GifMakerFrame patch;  // transparent hole over the previous frame
+    patch.width = 2;
+    patch.height = 2;
+    patch.indices = {0, 2, 2, 0};
+    patch.transparent = 0;
+    patch.delay = 4;
+    const std::vector<uint8_t> target = MakeGif(3, 2, {SolidFrame(3, 2, 1, 9), patch});
+    const std::vector<std::vector<uint8_t>> earlier = {
+        MakeGif(6, 6, {SolidFrame(6, 6, 3, 1), SolidFrame(6, 6, 2, 2), SolidFrame(6, 6, 1, 3)}),
+        MakeGif(2, 1, {SolidFrame(2, 1, 2, 5)}),
+        MakeGif(5, 5, {}),
+        {'G', 'I', 'F', '8', '9', 'a'},  // failed before a frame
+    };
+    const Decoded want = Decode(target);
+    ASSERT_TRUE(want.ok) << want.error;
+    ASSERT_EQ(want.frames.size(), 2u);
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        SCOPED_TRACE(i);
+        Decoded d;
+        eng::DecodeGif(earlier[i], d.frames, d.w, d.h, d.error);
+        d.ok = eng::DecodeGif(target, d.frames, d.w, d.h, d.error);
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.frames.size(), want.frames.size());
+        for (size_t f = 0; f < want.frames.size(); ++f) {
+            EXPECT_EQ(d.frames[f].rgba, want.frames[f].rgba);
+            EXPECT_EQ(d.frames[f].delay, want.frames[f].delay);
+        }
+    }
+    // A failing decode keeps only the frames it finished, not the pool's leftovers.
+    std::vector<uint8_t> cut = target;
+    cut.resize(cut.size() - 6);
+    Decoded d;
+    eng::DecodeGif(earlier[0], d.frames, d.w, d.h, d.error);
+    EXPECT_FALSE(eng::DecodeGif(cut, d.frames, d.w, d.h, d.error));
+    EXPECT_LE(d.frames.size(), 1u);
+    if (!d.frames.empty()) {
+        EXPECT_EQ(d.frames[0].rgba, want.frames[0].rgba);
+    }
+}
+
 TEST(GifDecoder, HostileInputFailsWithAMessage) {
     std::vector<uint8_t> good = MakeGif(8, 8, {SolidFrame(8, 8, 1, 3), SolidFrame(8, 8, 2, 3)});
     std::vector<uint8_t> huge = MakeGif(4, 4, {SolidFrame(4, 4, 1, 0)});

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "sdk/ads/Advertisements.h"
 #include "sdk/houseads/AdCore.h"
 #include "sdk/houseads/Core.h"
@@ -208,6 +212,12 @@ struct MediaCase {
     const char* event;
 };
 
+std::string HeaderOnlyGif() {
+    auto bytes = eng::test::MakeGif(4, 4, {});
+    bytes.pop_back();  // the trailer
+    return std::string(bytes.begin(), bytes.end());
+}
+
 struct MediaFailures : ::testing::TestWithParam<MediaCase> {};
 
 TEST_P(MediaFailures, RejectTheAdWithTheirLogLine) {
@@ -233,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MediaCase{"gifMissing", 200, "", 404, "", "card.gif: Error: HTTP 404",
                                 "tavoads_inter_cardFailed"},
                       MediaCase{"gifGarbage", 200, "", 200, "GIF89a but not really",
+                                "[TavoAds] Error trying to parse gif.", "tavoads_inter_cardFailed"},
+                      // A header and no frames, cut before the trailer: the decoder errs at the end.
+                      MediaCase{"gifCutAfterTheHeader", 200, "", 200, HeaderOnlyGif(),
                                 "[TavoAds] Error trying to parse gif.", "tavoads_inter_cardFailed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -280,6 +293,52 @@ TEST(EndCardGif, FrameTimesRowOrderCommentsAndNoFrames) {
         [&] { done = true; }));
     ASSERT_TRUE(h.RunUntil([&] { return done; }));
     EXPECT_TRUE(ok);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The end-card GIF of the test media, made by ffmpeg and given a comment block, through the whole
+// player: the comment is logged as it is, with no prefix, and every frame becomes a texture.
+TEST(EndCardGif, TestMediaCommentIsLoggedOnTheWayToReady) {
+    HouseAdsApp h;
+    h.served.gif = ReadFile(std::string(STRAPGO_TEST_MEDIA_DIR) + "/card.gif");
+    ASSERT_FALSE(h.served.gif.empty());
+    h.Serve(h.AdJson());
+    h.manager->Initialize();
+    ASSERT_TRUE(h.RunUntil([&] { return Ready(TavoAdsCore::loadedInterstitial()); }, 20)) << h.LogText();
+    EXPECT_TRUE(h.Logged(STRAPGO_TEST_GIF_COMMENT)) << h.LogText();
+    EXPECT_FALSE(h.Logged("[TavoAds] " STRAPGO_TEST_GIF_COMMENT));
+    EXPECT_EQ(TavoAdsCore::loadedInterstitial()->endCard->frames.size(), 24u);
+}
+
+// A well-formed GIF with no image frames is no failure: the ad becomes ready, shows, and its end
+// card opens without a picture while the GIF loop idles.
+TEST(EndCardGif, NoFramesStillShowsTheEndCardWithoutAPicture) {
+    HouseAdsApp h;
+    auto empty = eng::test::MakeGif(4, 4, {});
+    h.served.gif.assign(empty.begin(), empty.end());
+    h.video.length = 2;
+    h.Serve(h.AdJson());
+    h.manager->Initialize();
+    AdCore* ad = nullptr;
+    ASSERT_TRUE(h.RunUntil([&] { return Ready(ad = TavoAdsCore::loadedInterstitial()); })) << h.LogText();
+    EXPECT_TRUE(ad->endCard->frames.empty());
+    eng::Ref<AdCore> alive(ad);
+    int closes = 0;
+    ASSERT_TRUE(TavoAdsCore::ShowInterstitial(nullptr, [&] { ++closes; }));
+    ASSERT_TRUE(h.RunUntil([&] { return ad->onEndCard; }));
+    h.RunFor(1.2);
+    EXPECT_EQ(ad->endCard->Alpha(), 1);
+    EXPECT_EQ(ad->endCard->card->texture.get(), nullptr);
+    EXPECT_FALSE(h.Logged("[TavoAds] Error trying to parse gif."));
+    EXPECT_EQ(h.Events("tavoads_inter_cardFailed"), 0);
+    ad->CloseClick();
+    h.RunFor(0.6);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(alive);
 }
 
 struct RatioCase {
