@@ -80,6 +80,9 @@ TEST_F(Pumped, EventsBecomeInputInDrawablePixelsFromTheBottomLeft) {
     second.tfinger.fingerId = 4;  // a second finger does not steer
     second.tfinger.x = 0.9f;
     pump->HandleEvent(second);
+    // The frame also drains SDL's own queue: a motion the X server posted for the real pointer
+    // (seen on a busy machine) would otherwise move the pointer away from the finger.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     t->Frame();
     EXPECT_TRUE(input->GetPointer());
     EXPECT_NEAR(input->pointerPosition().x, 0.25f * window->drawableWidth(), 0.5f);
