@@ -6,7 +6,8 @@ set -e
 bin=$1
 data=$2
 rm -rf "$data"
-"$bin" --headless --fast --autoplay --bot-collect --levels 12 --seconds 600 --data-dir "$data"
+# STRAPGO_RUN: the emulator of a cross build, empty otherwise (word-split on purpose).
+${STRAPGO_RUN:-} "$bin" --headless --fast --autoplay --bot-collect --levels 12 --seconds 600 --data-dir "$data"
 owned=$(grep -o '"\(ropes\|reels\)":\[[0-9,]*\]' "$data/playerData.json" | tr -cd ',' | wc -c)
 echo "skins gained: $owned"
 test "$owned" -gt 0 && echo more-skins-owned
