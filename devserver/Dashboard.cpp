@@ -6,9 +6,7 @@
 
 namespace devsrv {
 
-namespace {
-
-std::string Esc(const std::string& s) {
+std::string HtmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
@@ -33,6 +31,8 @@ std::string Esc(const std::string& s) {
     }
     return out;
 }
+
+namespace {
 
 std::string Num(double v, const char* fmt = "%.0f") {
     char buf[64];
@@ -95,7 +95,7 @@ std::string NamesSvg(const std::vector<std::pair<std::string, long>>& byName) {
         int y = static_cast<int>(i) * 22;
         int w = std::max(2, static_cast<int>(static_cast<double>(byName[i].second) / top * 250));
         svg += "<text x=168 y=" + std::to_string(y + 15) + " text-anchor=end class=nm>" +
-               Esc(byName[i].first.substr(0, 26)) + "</text><rect x=174 y=" + std::to_string(y + 3) +
+               HtmlEscape(byName[i].first.substr(0, 26)) + "</text><rect x=174 y=" + std::to_string(y + 3) +
                " width=" + std::to_string(w) +
                " height=15 rx=3 fill='#7b61ff'/><text x=" + std::to_string(180 + w) +
                " y=" + std::to_string(y + 15) + " class=ct>" + std::to_string(byName[i].second) + "</text>";
@@ -107,7 +107,7 @@ std::string RevenueTable(const std::vector<RevenueRow>& rows) {
     if (rows.empty()) return "<p class=empty>No revenue yet.</p>";
     std::string t = "<table><tr><th>network</th><th>placement</th><th>events</th><th>revenue</th></tr>";
     for (const auto& r : rows)
-        t += "<tr><td>" + Esc(r.network) + "</td><td>" + Esc(r.placement) + "</td><td>" +
+        t += "<tr><td>" + HtmlEscape(r.network) + "</td><td>" + HtmlEscape(r.placement) + "</td><td>" +
              std::to_string(r.count) + "</td><td>" + Num(r.amount, "%.6f") + "</td></tr>";
     return t + "</table>";
 }
@@ -116,7 +116,7 @@ std::string HouseAdTable(const std::vector<HouseAdRow>& rows) {
     if (rows.empty()) return "<p class=empty>No house-ad impressions or clicks yet.</p>";
     std::string t = "<table><tr><th>campaign</th><th>impressions</th><th>clicks</th></tr>";
     for (const auto& r : rows)
-        t += "<tr><td>" + Esc(r.campaign) + "</td><td>" + std::to_string(r.impressions) + "</td><td>" +
+        t += "<tr><td>" + HtmlEscape(r.campaign) + "</td><td>" + std::to_string(r.impressions) + "</td><td>" +
              std::to_string(r.clicks) + "</td></tr>";
     return t + "</table>";
 }
@@ -126,9 +126,10 @@ std::string LatestTable(const std::vector<LatestEvent>& rows) {
     std::string t =
         "<table><tr><th>received</th><th>event</th><th>value</th><th>event time</th><th>country</th></tr>";
     for (const auto& e : rows)
-        t += "<tr><td>" + Clock(e.receivedUtc) + "</td><td>" + Esc(e.name.substr(0, 48)) +
-             "</td><td class=mono>" + Esc(e.value.substr(0, 40)) + "</td><td>" +
-             Esc(e.eventTime.substr(0, 24)) + "</td><td>" + Esc(e.location.substr(0, 8)) + "</td></tr>";
+        t += "<tr><td>" + Clock(e.receivedUtc) + "</td><td>" + HtmlEscape(e.name.substr(0, 48)) +
+             "</td><td class=mono>" + HtmlEscape(e.value.substr(0, 40)) + "</td><td>" +
+             HtmlEscape(e.eventTime.substr(0, 24)) + "</td><td>" + HtmlEscape(e.location.substr(0, 8)) +
+             "</td></tr>";
     return t + "</table>";
 }
 
@@ -137,8 +138,8 @@ std::string RejectedTable(const std::vector<RejectedBody>& rows) {
         "<h2 style='margin-top:16px'>Refused bodies</h2><table><tr><th>received</th><th>path</th>"
         "<th>why</th></tr>";
     for (const auto& r : rows)
-        t += "<tr><td>" + Clock(r.receivedUtc) + "</td><td>" + Esc(r.path) + "</td><td>" +
-             Esc(r.reason.substr(0, 80)) + "</td></tr>";
+        t += "<tr><td>" + Clock(r.receivedUtc) + "</td><td>" + HtmlEscape(r.path) + "</td><td>" +
+             HtmlEscape(r.reason.substr(0, 80)) + "</td></tr>";
     return t + "</table>";
 }
 
@@ -173,15 +174,15 @@ std::string RenderDashboard(const Stats& s, const DashboardInfo& info) {
     for (const auto& r : s.revenue) revenue += r.amount;
     std::string countries;
     for (const auto& [code, n] : s.locations)
-        countries += (countries.empty() ? "" : ", ") + Esc(code) + " " + std::to_string(n);
+        countries += (countries.empty() ? "" : ", ") + HtmlEscape(code) + " " + std::to_string(n);
     std::string html =
         "<!doctype html><html lang=en><head><meta charset=utf-8><meta http-equiv=refresh content=5>"
         "<meta name=viewport content='width=device-width,initial-scale=1'>"
         "<title>Strap &amp; Go dev server</title><style>";
     html += kStyle;
     html += "</style></head><body><header><h1>Strap &amp; Go &middot; dev server</h1><p>store " +
-            Esc(info.store) + " &middot; country " + Esc(info.country) + " &middot; house ads answer <b>" +
-            Esc(info.adMode) +
+            HtmlEscape(info.store) + " &middot; country " + HtmlEscape(info.country) +
+            " &middot; house ads answer <b>" + HtmlEscape(info.adMode) +
             "</b> &middot; refreshes every 5 s &middot; <a style='color:#fff' "
             "href='/api/stats'>/api/stats</a></p>"
             "</header>";

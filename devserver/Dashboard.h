@@ -14,6 +14,9 @@ struct DashboardInfo {
     long adRequests = 0;
 };
 
+/// `s` safe inside HTML text and quoted attributes (& < > " ').
+std::string HtmlEscape(const std::string& s);
+
 /// The whole page; every text from the store is HTML-escaped.
 std::string RenderDashboard(const Stats& stats, const DashboardInfo& info);
 

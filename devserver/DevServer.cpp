@@ -52,29 +52,6 @@ std::string UrlDecode(const std::string& s) {
     return out;
 }
 
-std::string HtmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string Param(const httplib::Request& req, const char* name, size_t maxLen = 200) {
     return req.has_param(name) ? req.get_param_value(name).substr(0, maxLen) : std::string();
 }

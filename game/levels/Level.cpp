@@ -1,5 +1,6 @@
 #include "game/levels/Level.h"
 
+#include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
 #include "game/core/GameManager.h"
 #include "game/levels/Belt.h"
@@ -42,4 +43,13 @@ std::vector<Belt*> Level::Live(const std::vector<eng::Ref<Belt>>& belts) {
     for (const auto& b : belts)
         if (b) out.push_back(b.get());
     return out;
+}
+
+void Level::ShowCount(eng::Text* label, const char* text) {
+    if (!label) return;
+    eng::Transform& t = label->transform();
+    app().tweens.KillTarget(t);  // the last number's tween must not finish over the new one
+    t.localScale = eng::Vec3::One();
+    label->text = text;
+    app().tweens.Scale(t, 2.0f, 1.0f).SetLink(t);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/ui/Graphic.h"
 #include "game/core/GameSounds.h"
 
 class Belt;
@@ -37,6 +38,8 @@ protected:
     /// The Belt components of the direct children of `holder`.
     static void CollectBelts(const eng::SceneObject* holder, std::vector<eng::Ref<Belt>>& out);
     static std::vector<Belt*> Live(const std::vector<eng::Ref<Belt>>& belts);
+    /// One countdown number: `text` on `label`, popped from twice its size over a second.
+    void ShowCount(eng::Text* label, const char* text);
 
 private:
     eng::VoiceId driveVoice_ = 0;

@@ -53,15 +53,6 @@ void LevelCar::SetGravity() {
     eng::Physics::Of(app()).gravity = {0, -9.81f, 0};
 }
 
-void LevelCar::ShowCount(const char* text) {
-    if (!countDownText) return;
-    eng::Transform& t = countDownText->transform();
-    app().tweens.KillTarget(t);  // the last number's tween must not finish over the new one
-    t.localScale = eng::Vec3::One();
-    countDownText->text = text;
-    app().tweens.Scale(t, 2.0f, 1.0f).SetLink(t);
-}
-
 eng::Routine LevelCar::Go() {
     co_await eng::EndOfFrame();
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::countdown;
@@ -75,15 +66,15 @@ eng::Routine LevelCar::Go() {
     StartRoutine(dur());
     for (auto& r : ragdolls)
         if (r) r->ActivateRigidbody();
-    ShowCount("3");
+    ShowCount(countDownText.get(), "3");
     GameSounds::Play(sounds::kCountdownBeep);
     if (countDownText) countDownText->object().SetActive(true);
     co_await eng::Seconds(1);
-    ShowCount("2");
+    ShowCount(countDownText.get(), "2");
     GameSounds::Play(sounds::kCountdownBeep);
     co_await eng::Seconds(1);
     SetGravity();
-    ShowCount("1");
+    ShowCount(countDownText.get(), "1");
     // The last count is the "go": higher, and it rings out over the rest of the drive.
     GameSounds::Play(sounds::kCountdownGo);
     co_await eng::Seconds(2);

@@ -45,7 +45,6 @@ public:
 private:
     eng::Routine Go();
     eng::Routine dur();
-    void ShowCount(const char* text);
     void SetGravity();
 
     double time = 0;

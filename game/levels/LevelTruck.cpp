@@ -44,15 +44,6 @@ void LevelTruck::SetGravity(eng::Vec3 g) {
     leaning_ = g.z != 0;
 }
 
-void LevelTruck::ShowCount(const char* text) {
-    if (!countDownText) return;
-    eng::Transform& t = countDownText->transform();
-    app().tweens.KillTarget(t);  // the last number's tween must not finish over the new one
-    t.localScale = eng::Vec3::One();
-    countDownText->text = text;
-    app().tweens.Scale(t, 2.0f, 1.0f).SetLink(t);
-}
-
 eng::Routine LevelTruck::Go() {
     co_await eng::EndOfFrame();
     if (GameManager* gm = GameManager::Instance()) gm->gameState = GameState::countdown;
@@ -69,17 +60,17 @@ eng::Routine LevelTruck::Go() {
     SetGravity(kLeanGravity);
     StartDriveSound();
     GameSounds::Play(sounds::kWhoosh);  // the pull-away: whatever is loose lurches back
-    ShowCount("5");
+    ShowCount(countDownText.get(), "5");
     GameSounds::Play(sounds::kCountdownBeep);
     if (countDownText) countDownText->object().SetActive(true);
     co_await eng::Seconds(1);
-    ShowCount("4");
+    ShowCount(countDownText.get(), "4");
     GameSounds::Play(sounds::kCountdownBeep);
     SetGravity(kNormalGravity);
     static constexpr const char* kLastThree[] = {"3", "2", "1"};
     for (const char* text : kLastThree) {
         co_await eng::Seconds(1);
-        ShowCount(text);
+        ShowCount(countDownText.get(), text);
         // The last count is the "go" tone, as in the car.
         GameSounds::Play(text == kLastThree[2] ? sounds::kCountdownGo : sounds::kCountdownBeep);
     }

@@ -48,7 +48,6 @@ public:
 private:
     eng::Routine Go();
     eng::Routine Brake();
-    void ShowCount(const char* text);
     void SetGravity(eng::Vec3 g);
 
     double time = 0;
