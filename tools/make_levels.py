@@ -312,19 +312,27 @@ def buckle():
             ]}
 
 
+def rope_variants():
+    """One strap mesh per rope skin, from the anchor "Sabit" to the tip "End"; only the first shows."""
+    return [node("Rope%d" % i, active=(i == 0), comps=[{
+        "type": "BeltStrap", "anchor": {"ref": "Sabit"}, "tip": {"ref": "End"}, "segments": 12,
+        "mesh": s["mesh"], "width": s["width"], "thickness": s["thickness"], "lanes": s["lanes"],
+        "colors": s["colors"], "lit": s["lit"], "twist": s["twist"]}]) for i, s in enumerate(ROPES)]
+
+
+def belt_component():
+    """The Belt component over those rope variants and the reel pictures."""
+    return {"type": "Belt", "ropes": [{"ref": "Ropes/Rope%d" % i} for i in range(len(ROPES))],
+            "reels": ["pictures/reel_%d.png" % i for i in range(1, len(REELS) + 1)],
+            "reel": {"ref": "Sabit/Reel", "component": "SpriteRenderer"}}
+
+
 def belt():
     """A belt whose anchor and end sit on the seat's left; levels mirror positions for the right."""
-    rope_nodes = []
-    for i, s in enumerate(ROPES):
-        rope_nodes.append(node("Rope%d" % i, active=(i == 0), comps=[{
-            "type": "BeltStrap", "anchor": {"ref": "Sabit"}, "tip": {"ref": "End"}, "segments": 12,
-            "mesh": s["mesh"], "width": s["width"], "thickness": s["thickness"], "lanes": s["lanes"],
-            "colors": s["colors"], "lit": s["lit"], "twist": s["twist"]}]))
+    rope_nodes = rope_variants()
     return {
         "name": "Belt",
-        "components": [{"type": "Belt", "ropes": [{"ref": "Ropes/Rope%d" % i} for i in range(len(ROPES))],
-                        "reels": ["pictures/reel_%d.png" % i for i in range(1, len(REELS) + 1)],
-                        "reel": {"ref": "Sabit/Reel", "component": "SpriteRenderer"}}],
+        "components": [belt_component()],
         "children": [
             node("Sabit", (-0.36, 1.32, -0.25), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.16, 0.06],
                                                          radius=0.02)],

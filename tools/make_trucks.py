@@ -8,8 +8,7 @@ invisible bar crosses the bed just behind that load, at a height the load spans.
 off the tail onto the road, where the road detector ends the level."""
 import math
 
-from belt_styles import REELS, ROPES
-from make_levels import box_part, mr, node, v
+from make_levels import belt_component, box_part, mr, node, rope_variants, v
 
 BED_Y = 1.0  # top of the load bed
 BED_HALF = 1.15  # inner half width between the side boards
@@ -82,17 +81,10 @@ def truck_camera_rig():
 
 def strap():
     """A strap whose anchor stake is on the left board; levels place Sabit, End and Gorunmez."""
-    rope_nodes = []
-    for i, s in enumerate(ROPES):
-        rope_nodes.append(node("Rope%d" % i, active=(i == 0), comps=[{
-            "type": "BeltStrap", "anchor": {"ref": "Sabit"}, "tip": {"ref": "End"}, "segments": 12,
-            "mesh": s["mesh"], "width": s["width"], "thickness": s["thickness"], "lanes": s["lanes"],
-            "colors": s["colors"], "lit": s["lit"], "twist": s["twist"]}]))
+    rope_nodes = rope_variants()
     return {
         "name": "Strap",
-        "components": [{"type": "Belt", "ropes": [{"ref": "Ropes/Rope%d" % i} for i in range(len(ROPES))],
-                        "reels": ["pictures/reel_%d.png" % i for i in range(1, len(REELS) + 1)],
-                        "reel": {"ref": "Sabit/Reel", "component": "SpriteRenderer"}}],
+        "components": [belt_component()],
         "children": [
             node("Sabit", comps=[mr("RoundedBox", "#5B606B", size=[0.14, 0.18, 0.14], radius=0.03)],
                  children=[node("Reel", (-0.16, 0.1, 0), comps=[{"type": "SpriteRenderer", "billboard": True,
