@@ -317,23 +317,22 @@ HttpHandle Http::Get(std::string url, HttpCallback callback) {
     return Submit(std::move(job), std::move(callback));
 }
 
-HttpHandle Http::PostForm(std::string url, const FormFields& fields, HttpCallback callback) {
+Http::Job Http::FormJob(std::string url, const FormFields& fields) const {
     Job job;
     job.method = Method::PostForm;
     job.url = std::move(url);
     job.body = FormEncode(fields);
     job.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     job.cap = options_.maxBodyBytes;
-    return Submit(std::move(job), std::move(callback));
+    return job;
+}
+
+HttpHandle Http::PostForm(std::string url, const FormFields& fields, HttpCallback callback) {
+    return Submit(FormJob(std::move(url), fields), std::move(callback));
 }
 
 HttpHandle Http::PostFormPlain(std::string url, const FormFields& fields, HttpCallback callback) {
-    Job job;
-    job.method = Method::PostForm;
-    job.url = std::move(url);
-    job.body = FormEncode(fields);
-    job.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    job.cap = options_.maxBodyBytes;
+    Job job = FormJob(std::move(url), fields);
     job.plain = true;
     return Submit(std::move(job), std::move(callback));
 }

@@ -170,6 +170,8 @@ private:
     struct Worker;
 
     HttpHandle Submit(Job job, HttpCallback callback);
+    /// A urlencoded form POST of `fields` to `url`.
+    Job FormJob(std::string url, const FormFields& fields) const;
     void CompleteAtOnce(const HttpHandle& request, std::string error);
     void Run();
 
