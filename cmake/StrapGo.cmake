@@ -23,6 +23,11 @@ if(DEFINED ENV{STRAPGO_UNITY})
 endif()
 set(CMAKE_UNITY_BUILD ${STRAPGO_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+# A class defined in a .cpp may hold members of that file's anonymous-namespace types; in a batch
+# the .cpp is an included file, and GCC would take it for a header.
+if(STRAPGO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(strapgo_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 set(STRAPGO_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
 if(STRAPGO_SANITIZE)

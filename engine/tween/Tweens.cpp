@@ -219,7 +219,7 @@ float TweenHandle::Elapsed() const {
 
 // ---------------------------------------------------------------- manager
 
-Tweens::Tweens(App& app) : app_(app) {}
+Tweens::Tweens(App&) {}
 Tweens::~Tweens() = default;
 
 TweenRecord* Tweens::Find(uint64_t serial) const {

@@ -129,6 +129,7 @@ struct TweenDriver {
 
 class Tweens {
 public:
+    // One per App; the App is not kept: tweens advance on the deltas that Update is given.
     explicit Tweens(App& app);
     ~Tweens();
     Tweens(const Tweens&) = delete;
@@ -204,7 +205,6 @@ private:
     void Finish(TweenRecord& r, double leftover);
     void Sweep();
 
-    App& app_;
     std::vector<std::unique_ptr<TweenRecord>> tweens_;
     uint64_t nextSerial_ = 1;
     double inheritedLeftover_ = 0;  // set while a completion action runs

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,8 +39,9 @@ TEST(Picture, JpegWithAnOversizedHuffmanTableIsRefused) {
     for (int i = 0; i < 16; ++i) jpg.push_back(i < 15 ? 20 : 0);
     jpg.resize(jpg.size() + 300, 0x01);
     for (uint8_t b : {0xFF, 0xD9}) jpg.push_back(b);
-    std::vector<uint8_t> padded(40, 0xFF);  // the decoder skips fill bytes before the start marker
-    padded.insert(padded.end(), jpg.begin() + 1, jpg.end());
+    // The decoder skips fill bytes before the start marker: 40 of them, then the rest of the file.
+    std::vector<uint8_t> padded(40 + jpg.size() - 1, 0xFF);
+    std::copy(jpg.begin() + 1, jpg.end(), padded.begin() + 40);
     for (const auto& bytes : {jpg, padded}) {
         std::string error;
         EXPECT_FALSE(eng::DecodePicture(bytes, error));
