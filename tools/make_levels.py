@@ -342,6 +342,11 @@ def belt():
             # The lap part, shown while the belt is fastened (BeltEndLook): the camera sees it
             # across the thighs. Levels place its anchor at the rider's outer hip.
             node("LapAnchor", (-0.32, 0.78, 0.12)),
+            # While fastened the shown strap runs through these (BeltEndLook's route): over the
+            # rider's outer shoulder and down the front of the chest, where the camera above sees
+            # it beside and below the head. Levels place them on their rider.
+            node("ShoulderGuide", (-0.19, 1.4, -0.1)),
+            node("ChestGuide", (0.03, 1.12, 0.08)),
             node("Lap", active=False, comps=[{
                 "type": "BeltStrap", "anchor": {"ref": "LapAnchor"}, "tip": {"ref": "End"}, "segments": 10,
                 "mesh": ROPES[0]["mesh"], "width": ROPES[0]["width"], "thickness": ROPES[0]["thickness"],
@@ -362,7 +367,8 @@ def belt():
                         # the metal tongue: big enough to see and grab on a phone
                         mr("RoundedBox", "#E3E7EE", size=[0.2, 0.06, 0.3], radius=0.025),
                         {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"},
-                         "lap": {"ref": "Lap", "component": "BeltStrap"}}],
+                         "lap": {"ref": "Lap", "component": "BeltStrap"},
+                         "route": [{"ref": "ShoulderGuide"}, {"ref": "ChestGuide"}]}],
                  children=[node("Tab", (0, 0.035, -0.11), comps=[mr("RoundedBox", "#E8343B", size=[0.21, 0.035, 0.1],
                                                                    radius=0.014)]),
                            node("Hole", (0, 0.032, 0.07), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.01, 0.06],
@@ -386,6 +392,10 @@ def camera_rig():
             "components": [{"type": "CameraRig", "fieldOfView": CAM_FOV},
                            {"type": "CameraNoise", "positionAmplitude": [0.05, 0.05, 0.03],
                             "rotationAmplitude": [0.5, 0.5, 0.4]}]}
+
+
+# Half the height of each load above its centre (the plant to the top of its leaves' collider).
+CARGO_HALF_HEIGHT = {"suitcase": 0.21, "box": 0.2, "plant": 0.48, "fishbowl": 0.2}
 
 
 def cargo(kind):
@@ -651,6 +661,8 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
             ragdolls.append({"ref": "Passengers/" + pname, "component": "Ragdoll"})
             occupant_paths.append("/Passengers/%s/" % pname)
             plate = (sx, 1.3, sz + 0.31)
+            # Over the top of the outer shoulder, beside the head, then in front of the chest.
+            route = [(sx + s * 0.19, 1.4, sz - 0.1), (sx - s * 0.03, 1.12, sz + 0.08)]
         else:
             tmpl = "templates/%s.json" % kind
             _, h = cargo(kind)
@@ -658,6 +670,9 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
                             "transform": {"position": v(sx, 0.6 + h, sz - 0.08)}})
             occupant_paths.append("/Objects/%s%d " % (kind.capitalize(), n))
             plate = (sx, 0.95, sz + 0.39)
+            # Across the top of the load, outer back edge to inner front edge.
+            top = 0.6 + h + CARGO_HALF_HEIGHT[kind] + 0.03
+            route = [(sx + s * 0.12, top, sz - 0.12), (sx - s * 0.06, top, sz - 0.02)]
         # belt on the outer side: anchor at the shoulder, end by the hip
         anchor = (sx + s * end_off, 1.32, sz - 0.25)
         end = (sx + s * end_off, 0.93, sz + 0.05)
@@ -672,6 +687,8 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
              "components": [{"type": "MeshRenderer", "material": {"color": clue}}]},
             {"name": "End", "transform": {"position": v(*end)}, "children": [colored("Tab", clue)]},
             {"name": "LapAnchor", "transform": {"position": v(sx + s * (end_off - 0.04), 0.8, sz + 0.12)}},
+            {"name": "ShoulderGuide", "transform": {"position": v(*route[0])}},
+            {"name": "ChestGuide", "transform": {"position": v(*route[1])}},
             {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)},
              "children": [{"name": "Plate", "transform": {"euler": inverse_quat(euler_of(fwd))}}]},
         ]})
