@@ -275,3 +275,48 @@ TEST(CrashCamera, FollowsTheLooseRiderBeforeThePanelAndEndsOnTheMarkedObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A truck level reads like a car level: its hooks ring free, reserved under the held strap end and
+// taken once fastened, and the end calls out until it is fastened.
+TEST(TruckBoardLook, HooksFollowTheDragAndStrapEndsCallOutLikeCarBelts) {
+    leveltest::PlayWorld w(2);
+    ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown("Level02/Ropes/Belt1/End") != nullptr; }, 5));
+    w.t.RunSeconds(0.5);
+    auto look = [&](const std::string& hook) {
+        eng::SceneObject* o = w.t->Find("Level02/Buckles/" + hook);
+        return o ? o->GetComponent<BuckleLook>() : nullptr;
+    };
+    BuckleLook *h1 = look("Buckle1"), *h2 = look("Buckle2");
+    ASSERT_TRUE(h1 && h2) << "every hook carries the look";
+    eng::SceneObject& end = *w.t->Find("Level02/Ropes/Belt1/End");
+    auto* endLook = end.GetComponent<BeltEndLook>();
+    ASSERT_NE(endLook, nullptr);
+    ASSERT_TRUE(endLook->halo);
+    EXPECT_TRUE(endLook->halo->object().activeSelf()) << "an open end calls out";
+    EXPECT_EQ(h1->state(), BuckleState::free);
+    EXPECT_EQ(h1->ring->material.color, h1->freeColor);
+
+    auto run = [&](const std::string& steps) {
+        ASSERT_TRUE(w.input->LoadScript(R"({"steps": [)" + steps + "]}"));
+        ASSERT_TRUE(w.t.RunUntil([&] { return !w.input->scriptRunning(); }, 10));
+        w.t.Frames(2);
+    };
+    run(R"({"press": "Level02/Ropes/Belt1/End"}, {"wait": 0.1}, {"move": "Level02/Buckles/Buckle1"},
+           {"wait": 0.2})");
+    EXPECT_EQ(h1->state(), BuckleState::reserved);
+    EXPECT_EQ(h1->ring->material.color, h1->reservedColor);
+    EXPECT_EQ(h2->state(), BuckleState::free);
+    EXPECT_EQ(endLook->halo->material.color, endLook->snapColor);
+    run(R"({"release": null}, {"wait": 0.3})");
+    EXPECT_EQ(h1->state(), BuckleState::taken);
+    EXPECT_EQ(h1->ring->material.color, h1->takenColor);
+    EXPECT_FALSE(endLook->halo->object().activeSelf()) << "a fastened end goes quiet";
+    run(R"({"drag": {"from": "Level02/Ropes/Belt1/End", "to": "Level02/Ropes/Belt1/Sabit", "seconds": 0.3}},
+           {"wait": 1.0})");
+    EXPECT_EQ(h1->state(), BuckleState::free) << "pulled out again";
+    EXPECT_TRUE(endLook->halo->object().activeSelf());
+}
+
+}  // namespace
