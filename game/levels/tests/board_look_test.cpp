@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,6 +16,7 @@
 #include "game/levels/Buckle.h"
 #include "game/levels/BuckleLook.h"
 #include "game/levels/CameraRig.h"
+#include "game/levels/LevelCar.h"
 #include "game/levels/RoadsideMover.h"
 #include "game/levels/ThrownMarker.h"
 #include "game/levels/tests/LevelWorld.h"
@@ -317,6 +320,70 @@ TEST(TruckBoardLook, HooksFollowTheDragAndStrapEndsCallOutLikeCarBelts) {
            {"wait": 1.0})");
     EXPECT_EQ(h1->state(), BuckleState::free) << "pulled out again";
     EXPECT_TRUE(endLook->halo->object().activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// The outline a ring draws: its corner count and which way its first corner points, turned into
+// one corner's sector (a square turned by a quarter is the same square); a round ring has none.
+struct Shape {
+    int corners = 0;
+    float turn = 0;
+    bool operator==(const Shape& o) const { return corners == o.corners && std::abs(turn - o.turn) < 1.0f; }
+};
+
+Shape ShapeOf(const eng::MeshRenderer& ring) {
+    if (ring.mesh != eng::MeshPrimitive::Ring || ring.segments > 12) return {};
+    const eng::Vec3 d = ring.transform().localToWorldMatrix().MultiplyVector({1, 0, 0});
+    const float sector = 360.0f / static_cast<float>(ring.segments);
+    float a = std::fmod(std::atan2(d.z, d.x) * eng::kRad2Deg + 720.0f, sector);
+    if (sector - a < 1.0f) a = 0;
+    return {ring.segments, a};
+}
+
+// Colour is not the only clue: in every car level a belt end's halo and its own buckle's ring draw
+// the same outline, no two belts share one, and no decoy's ring draws a belt's.
+TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas) {
+    std::vector<bot::LevelSolution> all;
+    {
+        eng::test::TestApp t;
+        all = bot::LoadSolutions(t.app());
+    }
+    int carLevels = 0;
+    for (const bot::LevelSolution& sol : all) {
+        if (sol.title.empty()) continue;
+        const int level = std::stoi(sol.root.substr(5));
+        leveltest::PlayWorld w(level);
+        ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown(sol.root + "/" + sol.pairs[0].first) != nullptr; }, 5))
+            << sol.root;
+        if (!w.t->Find(sol.root)->GetComponent<LevelCar>()) continue;  // trucks have no clues
+        ++carLevels;
+        SCOPED_TRACE(sol.root + " " + sol.title);
+        std::vector<Shape> belts;
+        std::set<std::string> own;
+        for (const auto& [endPath, bucklePath] : sol.pairs) {
+            auto* end = w.t->Find(sol.root + "/" + endPath)->GetComponent<BeltEndLook>();
+            auto* buckle = w.t->Find(sol.root + "/" + bucklePath)->GetComponent<BuckleLook>();
+            ASSERT_TRUE(end && end->halo && buckle && buckle->ring) << endPath;
+            const Shape shape = ShapeOf(*end->halo);
+
+            EXPECT_EQ(shape, ShapeOf(*buckle->ring)) << endPath << " and " << bucklePath;
+            for (const Shape& other : belts) EXPECT_FALSE(shape == other) << endPath << " shares a shape";
+            belts.push_back(shape);
+            own.insert(bucklePath);
+        }
+        std::vector<BuckleLook*> buckles;
+        w.t->Find(sol.root + "/Buckles")->GetComponentsInChildren(buckles);
+        for (BuckleLook* b : buckles) {
+            const std::string path = "Buckles/" + b->object().name;
+            if (own.count(path)) continue;
+            for (const Shape& belt : belts)
+                EXPECT_FALSE(ShapeOf(*b->ring) == belt) << path << " matches a belt";
+        }
+    }
+    EXPECT_EQ(carLevels, 12);
 }
 
 }  // namespace
