@@ -5,6 +5,8 @@ PRESET ?= release
 BUILD  := build/$(PRESET)
 ARGS   ?=
 JOBS   ?= $(shell nproc)
+# Clean builds compile in batches (see cmake/StrapGo.cmake); STRAPGO_UNITY=OFF builds file by file.
+export STRAPGO_UNITY ?= ON
 
 .PHONY: deps configure build run test test-asan test-tsan test-arm64 test-arm64-ci fuzz fuzz-long bench clean format format-check
 

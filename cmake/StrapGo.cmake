@@ -12,6 +12,18 @@ if(STRAPGO_WERROR)
   target_compile_options(strapgo_warnings INTERFACE -Werror)
 endif()
 
+# Unity builds compile each target's sources in batches, so the heavy shared headers (JSON, the
+# test framework, the engine's component registry) are parsed and their templates instantiated
+# once per batch rather than once per file: a clean build takes well under half the CPU. make
+# turns it on (STRAPGO_UNITY=ON in the environment, as for STRAPGO_WERROR); a plain preset build
+# keeps one object per file for quick rebuilds while editing.
+option(STRAPGO_UNITY "Compile each target's sources in batches (unity build)" OFF)
+if(DEFINED ENV{STRAPGO_UNITY})
+  set(STRAPGO_UNITY $ENV{STRAPGO_UNITY})
+endif()
+set(CMAKE_UNITY_BUILD ${STRAPGO_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+
 set(STRAPGO_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
 if(STRAPGO_SANITIZE)
   add_compile_options(-fsanitize=${STRAPGO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

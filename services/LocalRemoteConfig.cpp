@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTag = "[RemoteConfig] ";
 
-double SystemUtc() {
+double WallClockUtc() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -46,7 +46,7 @@ struct LocalRemoteConfig::State {
     FetchStatus status = FetchStatus::Pending;
     double lastSuccessUtc = 0;
 
-    double Now() const { return options.utcNow ? options.utcNow() : SystemUtc(); }
+    double Now() const { return options.utcNow ? options.utcNow() : WallClockUtc(); }
 
     void Load() {
         const std::string& path = options.storePath;

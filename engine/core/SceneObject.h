@@ -119,4 +119,9 @@ T* Component::GetComponentInParent() const {
     return owner_->GetComponentInParent<T>();
 }
 
+// Shows or hides an optional reference; an unset or destroyed one is left alone.
+inline void SetShown(const Ref<SceneObject>& obj, bool shown) {
+    if (obj) obj->SetActive(shown);
+}
+
 }  // namespace eng

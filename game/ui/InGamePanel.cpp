@@ -12,9 +12,6 @@
 #include "sdk/analytics/TavoAttributionEnums.h"
 
 namespace {
-void SetShown(const eng::Ref<eng::SceneObject>& obj, bool shown) {
-    if (obj) obj->SetActive(shown);
-}
 int StoredLevel() {
     DataManager* data = DataManager::Instance();
     return data ? data->GetLevel() : 1;

@@ -12,9 +12,6 @@
 #include "sdk/analytics/TavoAttributionEnums.h"
 
 namespace {
-void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {
-    if (o) o->SetActive(on);
-}
 StorePanel* Store() {
     MenuManager* mm = MenuManager::Instance();
     return mm ? mm->GetPanel<StorePanel>() : nullptr;

@@ -18,9 +18,6 @@ namespace {
 using Kind = StoreObject::ObjectType;
 using TavoSdk::TavoAttributionEnums;
 
-void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {
-    if (o) o->SetActive(on);
-}
 void SetShown(const eng::Ref<eng::Transform>& t, bool on) {
     if (t) t->object().SetActive(on);
 }

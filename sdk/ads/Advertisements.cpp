@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/SingleInstance.h"
 #include "engine/platform/Platform.h"
@@ -49,7 +50,7 @@ struct AdsState {
 };
 
 // The statics need an App (they hand out references into its record).
-AdsState& State() {
+AdsState& AdsNow() {
     return *sdkstate::Record<AdsState>();
 }
 
@@ -63,10 +64,6 @@ double Now() {
 
 void SetTimeScale(float scale) {
     eng::App::Current().time.timeScale = scale;
-}
-
-void Log(const std::string& text) {
-    eng::App::Current().log.Message(text);
 }
 
 OnAdPanel* AdPanel() {
@@ -104,37 +101,37 @@ int PrefConsent() {
 // ---------------------------------------------------------------- state
 
 bool& Advertisements::isRewardAvailable() {
-    return State().isRewardAvailable;
+    return AdsNow().isRewardAvailable;
 }
 bool& Advertisements::skipGdpr() {
-    return State().skipGdpr;
+    return AdsNow().skipGdpr;
 }
 bool& Advertisements::isBannerActive() {
-    return State().isBannerActive;
+    return AdsNow().isBannerActive;
 }
 double& Advertisements::lastAdShowTime() {
-    return State().lastAdShowTime;
+    return AdsNow().lastAdShowTime;
 }
 std::string& Advertisements::MediationSdkKey() {
-    return State().MediationSdkKey;
+    return AdsNow().MediationSdkKey;
 }
 std::string& Advertisements::InterstitialAdUnitId() {
-    return State().InterstitialAdUnitId;
+    return AdsNow().InterstitialAdUnitId;
 }
 std::string& Advertisements::RewardedAdUnitId() {
-    return State().RewardedAdUnitId;
+    return AdsNow().RewardedAdUnitId;
 }
 std::string& Advertisements::BannerAdUnitId() {
-    return State().BannerAdUnitId;
+    return AdsNow().BannerAdUnitId;
 }
 std::function<void()>& Advertisements::interstitialCallback() {
-    return State().interstitialCallback;
+    return AdsNow().interstitialCallback;
 }
 std::function<void()>& Advertisements::OnRewardAddFinished() {
-    return State().OnRewardAddFinished;
+    return AdsNow().OnRewardAddFinished;
 }
 std::function<void()>& Advertisements::OnOpenRewardAd() {
-    return State().OnOpenRewardAd;
+    return AdsNow().OnOpenRewardAd;
 }
 
 Advertisements* Advertisements::Current() {
@@ -150,7 +147,7 @@ void Advertisements::Awake() {
 
 void Advertisements::SetIDs(const std::string& sdkKey, const std::string& inter_id, const std::string& rw_id,
                             const std::string& banner_id) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.MediationSdkKey = sdkKey;
     s.InterstitialAdUnitId = inter_id;
     s.RewardedAdUnitId = rw_id;
@@ -171,7 +168,7 @@ void Advertisements::Initialize(GDPRPanel* gdprPanel, std::shared_ptr<ConfigData
         app().log.Warning("Advertisements: no ad-mediation SDK; ads stay off");
         return;
     }
-    auto& s = State();
+    auto& s = AdsNow();
     if (!s.initRegistered) {
         s.initRegistered = true;
         eng::Ref<Advertisements> self(this);
@@ -189,11 +186,11 @@ bool Advertisements::HasNetwork() {
 }
 
 bool Advertisements::NetworkReported() {
-    return State().networkReported;
+    return AdsNow().networkReported;
 }
 
 void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& config_data) {
-    auto& s = State();
+    auto& s = AdsNow();
     if (s.servicesStarted) return;  // a network that reports after the boot gave up on it
     s.servicesStarted = true;
     if (auto* attribution = app().GetService<svc::Attribution>()) {
@@ -213,7 +210,7 @@ void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& con
 
 void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
                                       std::shared_ptr<ConfigData> config_data) {
-    State().networkReported = true;
+    AdsNow().networkReported = true;
     StartOutsideServices(config_data);
     // House ads come up with the network's report: they are its fallback, and the chains'
     // requests have no reason to start before the boot has reached the ads.
@@ -244,7 +241,7 @@ void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::
 }
 
 void Advertisements::InitializeAds() {
-    auto& s = State();
+    auto& s = AdsNow();
     svc::MediationSdk* sdk = Sdk();
     if (sdk && PrefConsent() == 1) {
         if (!s.interSubscribed) {
@@ -291,10 +288,10 @@ bool Advertisements::IsInterstitialReady() {
 namespace {
 bool NetworkInterstitialReady() {
     svc::MediationSdk* sdk = Sdk();
-    return sdk && State().interSubscribed && sdk->IsInterstitialReady(State().InterstitialAdUnitId);
+    return sdk && AdsNow().interSubscribed && sdk->IsInterstitialReady(AdsNow().InterstitialAdUnitId);
 }
 void ShowNetworkInterstitial() {
-    auto& s = State();
+    auto& s = AdsNow();
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Requested;
     Sdk()->ShowInterstitial(s.InterstitialAdUnitId);
@@ -315,7 +312,7 @@ bool Advertisements::ShowInterstitial() {
 }
 
 bool Advertisements::ShowInterstitialWithCallback(std::function<void()> action) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.interstitialCallback = nullptr;
     if (CheckCanShowAd(Now())) {
         if (NetworkInterstitialReady()) {
@@ -342,8 +339,8 @@ void Advertisements::ShowMediationDebugger() {
 namespace {
 // The stored callback of the current request runs at most once.
 void RunInterstitialCallback() {
-    auto cb = std::move(State().interstitialCallback);
-    State().interstitialCallback = nullptr;
+    auto cb = std::move(AdsNow().interstitialCallback);
+    AdsNow().interstitialCallback = nullptr;
     if (cb) cb();
 }
 }  // namespace
@@ -356,7 +353,7 @@ void Advertisements::OnInterstitialFailedEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Idle;
     SetTimeScale(1);
@@ -364,7 +361,7 @@ void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::OnInterstitialDismissedEvent(const svc::AdInfo&) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Idle;
     RunInterstitialCallback();
@@ -378,7 +375,7 @@ void Advertisements::OnInterstitialDisplayEvent(const svc::AdInfo&) {
     Analytics::LogAnalyticsEvent("inter_impression");
     Analytics::LogAttributionEvent(std::string("inter_impression"));
     EventTracker::LogEvent("inter_impression", "");
-    auto& s = State();
+    auto& s = AdsNow();
     // A "displayed" after the close (or for an ad never shown) must not freeze the game for good.
     if (s.interPhase == AdPhase::Requested) {
         s.interPhase = AdPhase::Displayed;
@@ -394,7 +391,7 @@ void Advertisements::OnInterstitialAdRevenuePaidEvent(const svc::AdInfo& info) {
 
 bool Advertisements::IsRewardedAdReady() {
     svc::MediationSdk* sdk = Sdk();
-    return sdk && State().rewardSubscribed && sdk->IsRewardedAdReady(RewardedAdUnitId());
+    return sdk && AdsNow().rewardSubscribed && sdk->IsRewardedAdReady(RewardedAdUnitId());
 }
 
 void Advertisements::LoadRewardedAd() {
@@ -402,7 +399,7 @@ void Advertisements::LoadRewardedAd() {
 }
 
 void Advertisements::InitializeRewardedAds() {
-    auto& s = State();
+    auto& s = AdsNow();
     svc::MediationSdk* sdk = Sdk();
     if (!sdk) return;
     if (!s.rewardSubscribed) {
@@ -423,7 +420,7 @@ namespace {
 // End the current request: the reward callback for Reward (once per request, whatever the network
 // repeats), time scale 1, overlay hidden. Needs no component, so it works when the facade is gone.
 void FinishReward(RewardAdResult rewardResult) {
-    auto& s = State();
+    auto& s = AdsNow();
     bool open = s.rewardRequestOpen;
     s.rewardRequestOpen = false;
     if (rewardResult == RewardAdResult::Reward && open && s.OnRewardAddFinished) s.OnRewardAddFinished();
@@ -433,7 +430,7 @@ void FinishReward(RewardAdResult rewardResult) {
 
 // The settle of one close, 1 s of real time later: Reward when the reward arrived, else Skipped.
 void SettleReward(uint64_t serial) {
-    auto& s = State();
+    auto& s = AdsNow();
     if (s.settling != serial) return;  // a newer request has ended this settle already
     s.settling = 0;
     if (s.isRewardAvailable) {
@@ -447,7 +444,7 @@ void SettleReward(uint64_t serial) {
 // A new request ends the settle of the last close at once, unpaid (its callbacks are gone): left
 // running it would mark the new request skipped and unfreeze time while the new ad shows.
 void EndPendingSettle() {
-    auto& s = State();
+    auto& s = AdsNow();
     if (s.settling == 0) return;
     s.settling = 0;
     s.settleCall.Kill();
@@ -457,7 +454,7 @@ void EndPendingSettle() {
 
 bool Advertisements::ShowRewardedAd() {
     if (!IsRewardedAdReady()) return false;
-    auto& s = State();
+    auto& s = AdsNow();
     // A reward notification from an earlier ad never pays for this one.
     s.isRewardAvailable = false;
     s.rewardPhase = AdPhase::Requested;
@@ -471,7 +468,7 @@ void Advertisements::Reward(std::function<void()> onFinishCallback) {
 }
 
 void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<void()> onFinishCallback) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.OnOpenRewardAd = nullptr;
     s.OnRewardAddFinished = nullptr;
     EndPendingSettle();
@@ -496,13 +493,13 @@ void Advertisements::OnRewardedAdFailedEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::OnRewardedAdFailedToDisplayEvent(const svc::AdInfo&) {
-    State().rewardPhase = AdPhase::Idle;
+    AdsNow().rewardPhase = AdPhase::Idle;
     FinishReward(RewardAdResult::Failed);
     LoadRewardedAd();
 }
 
 void Advertisements::OnRewardedAdDisplayedEvent(const svc::AdInfo&) {
-    auto& s = State();
+    auto& s = AdsNow();
     if (s.OnOpenRewardAd) s.OnOpenRewardAd();
     Analytics::LogAnalyticsEvent("rw_impression");
     Analytics::LogAttributionEvent(std::string("rw_impression"));
@@ -518,11 +515,11 @@ void Advertisements::OnRewardedAdDisplayedEvent(const svc::AdInfo&) {
 void Advertisements::OnRewardedAdClickedEvent(const svc::AdInfo&) {}
 
 void Advertisements::OnRewardedAdReceivedRewardEvent(const svc::AdInfo&) {
-    State().isRewardAvailable = true;
+    AdsNow().isRewardAvailable = true;
 }
 
 void Advertisements::OnRewardedAdDismissedEvent(const svc::AdInfo&) {
-    auto& s = State();
+    auto& s = AdsNow();
     s.rewardPhase = AdPhase::Idle;
     if (auto* panel = AdPanel()) panel->ShowPanel();
     // One settle per request: a second close notification does not start a second one.
@@ -559,8 +556,8 @@ eng::Routine Advertisements::HideNoAdNotice(float seconds) {
 // ---------------------------------------------------------------- banner
 
 void Advertisements::InitializeBannerAds() {
-    Log("Initialize BannerADS");
-    auto& s = State();
+    eng::LogMessage("Initialize BannerADS");
+    auto& s = AdsNow();
     svc::MediationSdk* sdk = Sdk();
     if (!sdk) return;
     if (!s.bannerSubscribed) {
@@ -596,24 +593,24 @@ void KeepUiAboveBanner(bool shown, const std::string& unit) {
 }  // namespace
 
 void Advertisements::ShowBanner() {
-    Log("SHOW BANNER");
+    eng::LogMessage("SHOW BANNER");
     isBannerActive() = true;
     if (auto* sdk = Sdk()) sdk->ShowBanner(BannerAdUnitId());
     KeepUiAboveBanner(true, BannerAdUnitId());
 }
 
 void Advertisements::HideBanner() {
-    Log("HIDE BANNER");
+    eng::LogMessage("HIDE BANNER");
     isBannerActive() = false;
     if (auto* sdk = Sdk()) sdk->HideBanner(BannerAdUnitId());
     KeepUiAboveBanner(false, BannerAdUnitId());
 }
 
 void Advertisements::OnBannerAdLoadedEvent(const svc::AdInfo&) {
-    Log("BANNERAD LOADED");
+    eng::LogMessage("BANNERAD LOADED");
 }
 void Advertisements::OnBannerAdLoadFailedEvent(const svc::AdInfo&) {
-    Log("BANNERAD FAILED TO LOAD");
+    eng::LogMessage("BANNERAD FAILED TO LOAD");
 }
 void Advertisements::OnBannerAdRevenuePaidEvent(const svc::AdInfo& info) {
     SendRevenue(info, "banner");

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/platform/Platform.h"
 #include "sdk/analytics/RemoteData.h"
@@ -35,17 +36,13 @@ struct AnalyticsState {
 
 using sdkstate::RunningApp;
 
-AnalyticsState* State() {
+AnalyticsState* AnalyticsNow() {
     return sdkstate::Record<AnalyticsState>();
 }
 
 template <class T>
 T* ServiceOf() {
     return sdkstate::Service<T>();
-}
-
-void Log(const std::string& text) {
-    eng::LogMessage(text);
 }
 
 std::string UtcText(double utcSeconds) {
@@ -65,20 +62,21 @@ std::optional<std::string> DefaultFor(const std::string& key) {
     if (remote) {
         for (const RemoteElement& e : remote->remoteElements)
             if (e.key == key) {
-                Log("Remote config not set up, using defaults. " + key + " -> " + eng::LogSafe(e.value));
+                eng::LogMessage("Remote config not set up, using defaults. " + key + " -> " +
+                                eng::LogSafe(e.value));
                 return e.value;
             }
     }
-    Log("No Defaults available.");
+    eng::LogMessage("No Defaults available.");
     return std::nullopt;
 }
 
 std::optional<svc::ConfigValue> RemoteFor(const std::string& key) {
-    AnalyticsState* s = State();
+    AnalyticsState* s = AnalyticsNow();
     if (!s || !s->isRemoteDataReady) return std::nullopt;
     svc::ConfigValue value;
     if (auto* provider = ServiceOf<svc::RemoteConfigProvider>()) value = provider->GetValue(key);
-    Log(key + " -> " + eng::LogSafe(value.String()));  // outside text: no line breaks or escapes
+    eng::LogMessage(key + " -> " + eng::LogSafe(value.String()));  // outside text: no line breaks or escapes
     return value;
 }
 
@@ -179,12 +177,12 @@ std::optional<float> ParseFloatEnUs(std::string_view text) {
 // ---- remote settings ----
 
 bool Analytics::servicesReady() {
-    AnalyticsState* s = State();
+    AnalyticsState* s = AnalyticsNow();
     return s && s->shared->servicesReady.load(std::memory_order_acquire);
 }
 
 bool Analytics::isRemoteDataReady() {
-    AnalyticsState* s = State();
+    AnalyticsState* s = AnalyticsNow();
     return s && s->isRemoteDataReady;
 }
 
@@ -206,7 +204,7 @@ void Analytics::InitializeServices() {
                           std::string(svc::ToString(status)));
             return;
         }
-        Log("Remote-config dependency status: available");
+        eng::LogMessage("Remote-config dependency status: available");
         InitOrdered(*provider, mobile, remote);
         shared->servicesReady.store(true, std::memory_order_release);
     });
@@ -216,49 +214,49 @@ void Analytics::InitializeServices() {
 // it touches only what it is given (not the App's service table).
 void Analytics::InitOrdered(svc::RemoteConfigProvider& provider, svc::MobileAnalytics* mobile,
                             const std::shared_ptr<RemoteData>& remote) {
-    Log("Setting Defaults...");
+    eng::LogMessage("Setting Defaults...");
     svc::ConfigMap defaults;
     if (remote && !remote->remoteElements.empty())
         for (const RemoteElement& e : remote->remoteElements) defaults.emplace(e.key, e.value);
-    Log("Send Defaults...");
+    eng::LogMessage("Send Defaults...");
     provider.SetDefaults(std::move(defaults));
-    Log("Finished Defaults...");
+    eng::LogMessage("Finished Defaults...");
     if (mobile) mobile->SetCollectionEnabled(true);
     FetchRemoteDataAsync(provider);
 }
 
 void Analytics::FetchRemoteDataAsync(svc::RemoteConfigProvider& provider) {
-    Log("Fetching data...");
+    eng::LogMessage("Fetching data...");
     provider.Fetch(0, [](svc::TaskResult result) { FetchComplete(result); });
 }
 
 void Analytics::FetchComplete(svc::TaskResult result) {
-    AnalyticsState* s = State();
+    AnalyticsState* s = AnalyticsNow();
     auto* provider = ServiceOf<svc::RemoteConfigProvider>();
     if (!s || !provider) return;
     switch (result) {
         case svc::TaskResult::Canceled:
-            Log("Fetch canceled.");
+            eng::LogMessage("Fetch canceled.");
             break;
         case svc::TaskResult::Faulted:
-            Log("Fetch encountered an error.");
+            eng::LogMessage("Fetch encountered an error.");
             break;
         case svc::TaskResult::Completed:
-            Log("Fetch completed successfully!");
+            eng::LogMessage("Fetch completed successfully!");
             break;
     }
     svc::FetchInfo info = provider->Info();
     switch (info.lastFetchStatus) {
         case svc::FetchStatus::Pending:
-            Log("Remote Data Latest fetch still pending");
+            eng::LogMessage("Remote Data Latest fetch still pending");
             return;
         case svc::FetchStatus::Failure:
-            Log("Remote Data failed.");
+            eng::LogMessage("Remote Data failed.");
             return;
         case svc::FetchStatus::Success:
             break;
     }
-    Log("Remote Data Loaded and Ready (last fetch time " + UtcText(info.fetchTimeUtc) + "). ");
+    eng::LogMessage("Remote Data Loaded and Ready (last fetch time " + UtcText(info.fetchTimeUtc) + "). ");
     s->isRemoteDataReady = true;
     provider->FetchAndActivate();
 }
@@ -312,9 +310,9 @@ void Analytics::LogAnalyticsEvent(const std::string& _message) {
     if (!CoreAlive()) return;
     if (servicesReady()) {
         if (auto* mobile = ServiceOf<svc::MobileAnalytics>()) mobile->LogEvent(_message);
-        Log("Analytics event sent: " + eng::LogSafe(_message, 128));
+        eng::LogMessage("Analytics event sent: " + eng::LogSafe(_message, 128));
     } else {
-        Log("Analytics service not ready, event dropped: " + eng::LogSafe(_message, 128));
+        eng::LogMessage("Analytics service not ready, event dropped: " + eng::LogSafe(_message, 128));
     }
 }
 
@@ -412,7 +410,7 @@ void Analytics::InitCallBack() {
     if (social && social->IsInitialized())
         social->ActivateApp();
     else
-        Log("Failed to Activate App");
+        eng::LogMessage("Failed to Activate App");
 }
 
 void Analytics::OnHideGame(bool isGameShown) {

@@ -25,7 +25,7 @@ struct HouseAdsState {
     bool interOnScreen = false, rewardedOnScreen = false;
 };
 
-HouseAdsState* State() {
+HouseAdsState* HouseAdsNow() {
     return sdkstate::Record<HouseAdsState>();
 }
 
@@ -47,22 +47,22 @@ bool AnyOnScreen(const HouseAdsState& s) {
 }  // namespace
 
 TavoAdsCore* TavoAdsCore::instance() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     return s ? s->instance.get() : nullptr;
 }
 
 Ads::AdCore* TavoAdsCore::loadedInterstitial() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     return s ? s->loadedInterstitial.get() : nullptr;
 }
 
 Ads::AdCore* TavoAdsCore::loadedRewarded() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     return s ? s->loadedRewarded.get() : nullptr;
 }
 
 void TavoAdsCore::Awake() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     if (s.instance && s.instance.get() != this) {
         app().Destroy(&object());
         return;
@@ -72,12 +72,12 @@ void TavoAdsCore::Awake() {
 }
 
 void TavoAdsCore::InitializeOnce() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     if (s && s->instance && !s->initialized) s->instance->Initialize();
 }
 
 void TavoAdsCore::Initialize() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     if (s.initialized) return;
     s.initialized = true;
     s.sample = app().assets.Load<eng::Template>(TEMPLATE_PATH);
@@ -112,7 +112,7 @@ void TavoAdsCore::InitializeNextRewarded(TavoAds::AdData adData) {
 }
 
 void TavoAdsCore::InitializeNext(TavoAds::AdData adData, bool rewarded) {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     eng::Http* http = instance() ? instance()->app().GetSystem<eng::Http>() : nullptr;
     if (!http || !http->IsReachable()) {
         TavoAds::Core::ConsoleLog("No internet connection.");
@@ -138,14 +138,14 @@ void TavoAdsCore::InitializeNext(TavoAds::AdData adData, bool rewarded) {
 }
 
 bool TavoAdsCore::ShowInterstitial() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     if (s && !AnyOnScreen(*s) && s->loadedInterstitial && s->loadedInterstitial->ShowAd()) return true;
     LogBoth("tavoads_inter_unavailable");
     return false;
 }
 
 bool TavoAdsCore::ShowInterstitial(Callback openCallback, Callback closeCallback) {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     if (!s) {
         if (closeCallback) closeCallback();
         return false;
@@ -165,14 +165,14 @@ bool TavoAdsCore::ShowInterstitial(Callback openCallback, Callback closeCallback
 }
 
 bool TavoAdsCore::ShowRewarded() {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     if (s && !AnyOnScreen(*s) && s->loadedRewarded && s->loadedRewarded->ShowAd()) return true;
     LogBoth("tavoads_rw_unavailable");
     return false;
 }
 
 bool TavoAdsCore::ShowRewarded(Callback openCallback, Callback closeCallback) {
-    HouseAdsState* s = State();
+    HouseAdsState* s = HouseAdsNow();
     if (!s) return false;
     if (AnyOnScreen(*s)) {
         LogBoth("tavoads_rw_unavailable");
@@ -187,7 +187,7 @@ bool TavoAdsCore::ShowRewarded(Callback openCallback, Callback closeCallback) {
 }
 
 void TavoAdsCore::InterstitialOpened() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     s.interOnScreen = true;
     Take(s.openInterstitialCallback);
     LogBoth("tavoads_inter_impression");
@@ -195,7 +195,7 @@ void TavoAdsCore::InterstitialOpened() {
 }
 
 void TavoAdsCore::RewardedOpened() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     s.rewardedOnScreen = true;
     Take(s.openRewardedCallback);
     LogBoth("tavoads_rw_impression");
@@ -203,7 +203,7 @@ void TavoAdsCore::RewardedOpened() {
 }
 
 void TavoAdsCore::InterstitialClosed() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     s.interOnScreen = false;
     Advertisements::lastAdShowTime() = eng::App::Current().clock.LocalSeconds();
     Take(s.closeInterstitialCallback);
@@ -211,7 +211,7 @@ void TavoAdsCore::InterstitialClosed() {
 }
 
 void TavoAdsCore::RewardedClosed() {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     s.rewardedOnScreen = false;
     Advertisements::lastAdShowTime() = eng::App::Current().clock.LocalSeconds();
     Take(s.closeRewardedCallback);
@@ -219,7 +219,7 @@ void TavoAdsCore::RewardedClosed() {
 }
 
 void TavoAdsCore::AdRejected(bool rewarded) {
-    HouseAdsState& s = *State();
+    HouseAdsState& s = *HouseAdsNow();
     if (rewarded) {
         if (s.rewardedOnScreen) {
             // Failed on screen: the caller's flow goes on without the reward.

@@ -27,7 +27,7 @@ struct TrackerState {
     std::string revenueUrl;
 };
 
-TrackerState* State() {
+TrackerState* TrackerNow() {
     return sdkstate::Record<TrackerState>();
 }
 
@@ -94,17 +94,17 @@ void EventTracker::Awake() {
 }
 
 bool EventTracker::ConfigApplied() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     return s && s->configApplied;
 }
 
 bool EventTracker::OfflineMode() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     return s && s->offlineMode;
 }
 
 std::string EventTracker::SessionId() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     return s ? s->sessionId : std::string();
 }
 
@@ -137,7 +137,7 @@ void EventTracker::Initialize() {
 }
 
 void EventTracker::FilesSetup() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     eng::Platform* platform = sdkstate::PlatformOf();
     if (!s || !platform) return;
     std::string path = platform->paths.PersistentPath(COLLECTION_FILE);
@@ -146,7 +146,7 @@ void EventTracker::FilesSetup() {
 }
 
 void EventTracker::SetUserParams() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s) return;
     ConsoleLog("Setting Android User!");
     eng::Platform* platform = sdkstate::PlatformOf();
@@ -161,7 +161,7 @@ void EventTracker::SetUserParams() {
 eng::Routine EventTracker::Init() {
     SetUserParams();
     co_await eng::Until([] {
-        TrackerState* s = State();
+        TrackerState* s = TrackerNow();
         return !s || s->trackerUserConfirmed;
     });
     SendEvent("AppStart", SessionId());
@@ -185,14 +185,14 @@ void FillCommon(Dto& body, const TrackerState& s, const AppIdentity& id, std::st
 }  // namespace
 
 void EventTracker::Post(const std::string& url, std::string bytes) {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (EventTracker* tracker = s ? eng::SingleInstance<EventTracker>::Get() : nullptr;
         tracker && tracker->object().activeInHierarchy())
         tracker->StartRoutine(tracker->SendRequest(url, std::move(bytes)));
 }
 
 void EventTracker::SendEvent(const std::string& name, const std::string& value) {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s) return;
     ConsoleLog("Event: " + eng::LogSafe(name, 128));
     AWSEventDto body;
@@ -204,7 +204,7 @@ void EventTracker::SendEvent(const std::string& name, const std::string& value) 
 
 void EventTracker::SendRevenue(const std::string& networkName, const std::string& placement,
                                const std::string& revenue) {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s) return;
     ConsoleLog("RevenueEvent: " + eng::LogSafe(networkName, 128));
     AWSRevenueEventDto body;
@@ -227,7 +227,7 @@ eng::Routine EventTracker::SendRequest(std::string url, std::string bytes) {
     } else {
         reply.error = "no HTTP client";
     }
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s) co_return;
     if (!reply.ok()) {
         ConsoleLog(eng::LogSafe(reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error));
@@ -244,7 +244,7 @@ eng::Routine EventTracker::SendRequest(std::string url, std::string bytes) {
 }
 
 void EventTracker::LogEvent(const std::string& key, const std::string& value) {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s || !s->configApplied || key.empty() || s->offlineMode) return;
     SendEvent(key, value);
 }
@@ -255,7 +255,7 @@ void EventTracker::LogEvent(const std::string& key) {
 
 void EventTracker::LogRevenueEvent(const std::string& networkName, const std::string& placement,
                                    const std::string& revenue) {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s || !s->configApplied || networkName.empty() || placement.empty() || revenue.empty() ||
         s->offlineMode)
         return;
@@ -263,7 +263,7 @@ void EventTracker::LogRevenueEvent(const std::string& networkName, const std::st
 }
 
 void EventTracker::PauseEvent() {
-    TrackerState* s = State();
+    TrackerState* s = TrackerNow();
     if (!s) return;
     if (s->isPaused && !s->sessionId.empty()) {
         LogEvent("Session Paused", s->sessionId);
@@ -275,12 +275,12 @@ void EventTracker::PauseEvent() {
 }
 
 void EventTracker::OnApplicationFocus(bool hasFocus) {
-    if (TrackerState* s = State()) s->isPaused = !hasFocus;
+    if (TrackerState* s = TrackerNow()) s->isPaused = !hasFocus;
     PauseEvent();
 }
 
 void EventTracker::OnApplicationPause(bool pauseStatus) {
-    if (TrackerState* s = State()) s->isPaused = pauseStatus;
+    if (TrackerState* s = TrackerNow()) s->isPaused = pauseStatus;
     PauseEvent();
 }
 

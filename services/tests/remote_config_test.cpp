@@ -19,7 +19,7 @@ using svc::LocalRemoteConfig;
 using svc::TaskResult;
 using svc::ValueSource;
 
-constexpr double kNow = 1714564800;  // 2024-05-01T12:00:00Z
+constexpr double kConfigNow = 1714564800;  // 2024-05-01T12:00:00Z
 
 class LocalRemoteConfigTest : public ::testing::Test {
 protected:
@@ -74,7 +74,7 @@ protected:
     testpeer::Server server;
     svctest::ServiceApp env;
     eng::test::TempDir dir;
-    std::atomic<double> now{kNow};
+    std::atomic<double> now{kConfigNow};
 };
 
 TEST_F(LocalRemoteConfigTest, DependencyContinuationRunsOnTheWorkerAndPublishesLast) {
@@ -120,7 +120,7 @@ TEST_F(LocalRemoteConfigTest, FetchedValuesStayInactiveUntilActivated) {
 
     EXPECT_EQ(FetchNow(*rc), TaskResult::Completed);
     EXPECT_EQ(rc->Info().lastFetchStatus, FetchStatus::Success);
-    EXPECT_EQ(rc->Info().fetchTimeUtc, kNow);
+    EXPECT_EQ(rc->Info().fetchTimeUtc, kConfigNow);
     EXPECT_EQ(rc->GetValue("a").text, "1");  // fetched, not active
     EXPECT_EQ(rc->GetValue("a").source, ValueSource::Default);
 
@@ -153,13 +153,13 @@ TEST_F(LocalRemoteConfigTest, CacheExpirationDecidesWhetherTheServiceIsAsked) {
     auto rc = Make();
     EXPECT_EQ(FetchNow(*rc, 3600), TaskResult::Completed);  // nothing cached yet
     EXPECT_EQ(Hits(), 1);
-    now = kNow + 1800;
+    now = kConfigNow + 1800;
     EXPECT_EQ(FetchNow(*rc, 3600), TaskResult::Completed);
     EXPECT_EQ(Hits(), 1);
     EXPECT_EQ(FetchNow(*rc, 0), TaskResult::Completed);  // zero always asks
     EXPECT_EQ(Hits(), 2);
-    EXPECT_EQ(rc->Info().fetchTimeUtc, kNow + 1800);
-    now = kNow + 13 * 3600;
+    EXPECT_EQ(rc->Info().fetchTimeUtc, kConfigNow + 1800);
+    now = kConfigNow + 13 * 3600;
     Reply(200, R"({"a": "3"})");
     auto [result, activated] = FetchAndActivateNow(*rc);  // older than 12 h: asks again
     EXPECT_EQ(Hits(), 3);
@@ -178,7 +178,7 @@ TEST_F(LocalRemoteConfigTest, ALaterRunSeesWhatAnEarlierRunActivated) {
         EXPECT_EQ(second->GetValue("a").text, "2");
         EXPECT_EQ(second->GetValue("a").source, ValueSource::Remote);
         EXPECT_EQ(second->Info().lastFetchStatus, FetchStatus::Pending);
-        EXPECT_EQ(second->Info().fetchTimeUtc, kNow);
+        EXPECT_EQ(second->Info().fetchTimeUtc, kConfigNow);
         // Fetched but never activated: not what the next run starts with.
         Reply(200, R"({"a": "9"})");
         EXPECT_EQ(FetchNow(*second), TaskResult::Completed);

@@ -63,7 +63,7 @@ public:
     }
 };
 
-void ExpectNear(eng::Vec3 a, eng::Vec3 b, float eps = 1e-3f) {
+void ExpectNearLoose(eng::Vec3 a, eng::Vec3 b, float eps = 1e-3f) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -102,9 +102,9 @@ TEST_F(TemplateTest, EveryFieldKindLoads) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->tag, "Player");
     EXPECT_EQ(root->layer, 5);
-    ExpectNear(root->transform().localPosition, {1, 2, 3});
-    ExpectNear(root->transform().localEulerAngles(), {0, 90, 0});
-    ExpectNear(root->transform().localScale, {2, 2, 2});
+    ExpectNearLoose(root->transform().localPosition, {1, 2, 3});
+    ExpectNearLoose(root->transform().localEulerAngles(), {0, 90, 0});
+    ExpectNearLoose(root->transform().localScale, {2, 2, 2});
 
     Kit* k = root->GetComponent<Kit>();
     ASSERT_NE(k, nullptr);
@@ -113,8 +113,8 @@ TEST_F(TemplateTest, EveryFieldKindLoads) {
     EXPECT_DOUBLE_EQ(k->big, 1e12);
     EXPECT_TRUE(k->on);
     EXPECT_EQ(k->label, "hi");
-    ExpectNear(k->offset, {4, 5, 6});
-    ExpectNear(k->turn.EulerAngles(), {10, 20, 30});
+    ExpectNearLoose(k->offset, {4, 5, 6});
+    ExpectNearLoose(k->turn.EulerAngles(), {10, 20, 30});
     EXPECT_EQ(k->tint, (eng::Color{0.5f, 0.25f, 1, 1}));
     EXPECT_NEAR(k->hex.r, 1, 1e-6);
     EXPECT_NEAR(k->hex.g, 128 / 255.0, 1e-6);
@@ -332,8 +332,8 @@ TEST_F(TemplateTest, NestedTemplatesMergeOverrides) {
     ASSERT_NE(outer, nullptr);
     eng::SceneObject* inner = app().Find("Outer/Inner");
     ASSERT_NE(inner, nullptr);
-    ExpectNear(inner->transform().localPosition, {0, 9, 0});
-    ExpectNear(inner->transform().localScale, {3, 3, 3});
+    ExpectNearLoose(inner->transform().localPosition, {0, 9, 0});
+    ExpectNearLoose(inner->transform().localScale, {3, 3, 3});
     ASSERT_EQ(inner->GetComponents<Kit>().size(), 1u) << "components merge by type";
     Kit* k = inner->GetComponent<Kit>();
     EXPECT_EQ(k->count, 7);

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -29,7 +29,7 @@ struct VideoApp {
     eng::test::TestApp t;
     eng::test::TempDir data;
     testpeer::Server server;
-    std::string mp4 = ReadAll(std::string(STRAPGO_TEST_MEDIA_DIR) + "/ad.mp4");
+    std::string mp4 = ReadText(std::string(STRAPGO_TEST_MEDIA_DIR) + "/ad.mp4");
     int downloads = 0;
     eng::NullAudioSink* sink = nullptr;
     eng::VideoPlayer* player = nullptr;

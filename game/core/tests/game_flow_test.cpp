@@ -28,9 +28,9 @@
 namespace {
 
 /// One launch of the game scene over a persistent folder that outlives it.
-struct Launch {
-    explicit Launch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7,
-                    bool levelMap = false)
+struct FlowLaunch {
+    explicit FlowLaunch(const eng::test::TempDir& data, std::vector<std::string> sets = {}, uint64_t seed = 7,
+                        bool levelMap = false)
         : t(eng::test::TestAppOptions{"", seed}) {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(sets))));
         app::EngineSetup setup;
@@ -87,7 +87,7 @@ struct GameFlowTest : ::testing::Test {
 };
 
 TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start();
     EXPECT_EQ(l.Loaded(), "Level01");
     auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
@@ -106,7 +106,7 @@ TEST_F(GameFlowTest, StartUpLoadsTheStoredLevelAndShowsTheInGamePanel) {
 }
 
 TEST_F(GameFlowTest, LevelSequenceThroughTheLoopingPhase) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start(10);
     l.data().SetLevel(10);
     l.LoadStored();
@@ -133,7 +133,7 @@ TEST_F(GameFlowTest, LevelSequenceThroughTheLoopingPhase) {
 }
 
 TEST_F(GameFlowTest, RandomDrawsNeverPickTheFirstFourTemplates) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start(6);
     l.data().SetLevel(7);
     std::set<int> seen;
@@ -147,12 +147,12 @@ TEST_F(GameFlowTest, RandomDrawsNeverPickTheFirstFourTemplates) {
 
 TEST_F(GameFlowTest, StoredRandomLevelSurvivesARestartOfTheApp) {
     {
-        Launch first(data);
+        FlowLaunch first(data);
         first.Start(10);
         first.data().SetLevel(12);
         first.data().SetRandomCurrentLevel(7);
     }
-    Launch second(data);
+    FlowLaunch second(data);
     ASSERT_TRUE(second.t->LoadSceneNow(1));
     second.gm = GameManager::Instance();
     second.UseNamedLevels(10);
@@ -170,7 +170,7 @@ TEST_F(GameFlowTest, ShortListsNeverDrawTheFirstTemplateSoARetryLoadsTheSameLeve
     for (auto [n, warning] : cases) {
         SCOPED_TRACE(n);
         eng::test::TempDir dir;
-        Launch l(dir);
+        FlowLaunch l(dir);
         l.Start(n);
         l.data().SetLevel(n + 1);
         std::set<std::string> loaded;
@@ -221,7 +221,7 @@ TEST_F(GameFlowTest, AMapThatCannotWorkPlaysAsIfTheSwitchWereOff) {
     for (const char* mapCase : {"no map controller", "controller without parts", "no map panel"}) {
         SCOPED_TRACE(mapCase);
         eng::test::TempDir dir;
-        Launch l(dir, {}, 7, /*levelMap=*/true);
+        FlowLaunch l(dir, {}, 7, /*levelMap=*/true);
         ASSERT_TRUE(l.t->LoadSceneJson(GameSceneWithMap(l.t.app(), mapCase), 1, "game scene"));
         l.gm = GameManager::Instance();
         TavoSdk::RemoteManager::Instance()->useRemote = false;
@@ -246,7 +246,7 @@ TEST_F(GameFlowTest, AMapThatCannotWorkPlaysAsIfTheSwitchWereOff) {
 // any of their code runs, start-up is not run again, and the live managers carry on with the new
 // scene's panels and scenery.
 TEST_F(GameFlowTest, LoadingTheGameSceneAgainKeepsTheLiveManagersAndRunsNoSecondStartUp) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start();
     l.data().SetLevel(3);
     const int opens = l.data().GetOpenCount();
@@ -280,7 +280,7 @@ TEST_F(GameFlowTest, LoadingTheGameSceneAgainKeepsTheLiveManagersAndRunsNoSecond
 // A level template that does not build into a level is reported and passed over: nothing of it stays
 // in the scene and the next level of the list loads, in the authored list and among the drawn ones.
 TEST_F(GameFlowTest, ALevelThatCannotBeBuiltIsReportedAndTheListMovesOn) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start(10);
     l.UseNamedLevels(10, {2, 3, 7});
     l.data().SetLevel(3);
@@ -302,7 +302,7 @@ TEST_F(GameFlowTest, ALevelThatCannotBeBuiltIsReportedAndTheListMovesOn) {
 }
 
 TEST_F(GameFlowTest, WhenNoLevelBuildsTheEndPanelOffersSkip) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start(5);
     l.UseNamedLevels(5, {0, 1, 2, 3, 4});
     l.data().SetLevel(1);
@@ -324,7 +324,7 @@ TEST(InGamePanelTitle, LevelNumbersHaveAtLeastTwoDigits) {
 }
 
 TEST_F(GameFlowTest, SkipStoresTheNextLevelAndReportsSkipAndCompletion) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.WithServicesLayer();
     l.Start();
     l.data().SetLevel(6);
@@ -341,7 +341,7 @@ TEST_F(GameFlowTest, SkipStoresTheNextLevelAndReportsSkipAndCompletion) {
 
 TEST_F(GameFlowTest, SkipAtTheLargestLevelStaysThere) {
     constexpr int kMax = std::numeric_limits<int>::max();
-    Launch l(data);
+    FlowLaunch l(data);
     l.WithServicesLayer();
     l.Start();
     l.data().SetLevel(kMax);
@@ -369,7 +369,7 @@ public:
 // A kill can land between the two writes of a win; the level total in the preferences must never
 // be ahead of the saved level, so the level goes to disk first.
 TEST_F(GameFlowTest, WinSavesTheLevelBeforeTheCompletionIsCounted) {
-    Launch l(data);
+    FlowLaunch l(data);
     auto probe = std::make_shared<ProbeReview>();
     l.t->SetService<svc::ReviewService>(probe);
     l.WithServicesLayer();
@@ -390,7 +390,7 @@ TEST_F(GameFlowTest, WinSavesTheLevelBeforeTheCompletionIsCounted) {
 }
 
 TEST_F(GameFlowTest, RestartKeepsTheLevelAndRebuildsIt) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start();
     l.data().SetLevel(3);
     l.LoadStored();
@@ -406,7 +406,7 @@ TEST_F(GameFlowTest, RestartKeepsTheLevelAndRebuildsIt) {
 }
 
 TEST_F(GameFlowTest, GoButtonShowsOnceAndStaysUntilGo) {
-    Launch l(data);
+    FlowLaunch l(data);
     l.Start();
     auto* panel = MenuManager::Instance()->GetPanel<InGamePanel>();
     panel->ActivateGoButton();
