@@ -328,13 +328,13 @@ namespace {
 
 // The outline a ring draws: its corner count and which way its first corner points, turned into
 // one corner's sector (a square turned by a quarter is the same square); a round ring has none.
-struct Shape {
+struct Outline {
     int corners = 0;
     float turn = 0;
-    bool operator==(const Shape& o) const { return corners == o.corners && std::abs(turn - o.turn) < 1.0f; }
+    bool operator==(const Outline& o) const { return corners == o.corners && std::abs(turn - o.turn) < 1.0f; }
 };
 
-Shape ShapeOf(const eng::MeshRenderer& ring) {
+Outline OutlineOf(const eng::MeshRenderer& ring) {
     if (ring.mesh != eng::MeshPrimitive::Ring || ring.segments > 12) return {};
     const eng::Vec3 d = ring.transform().localToWorldMatrix().MultiplyVector({1, 0, 0});
     const float sector = 360.0f / static_cast<float>(ring.segments);
@@ -361,16 +361,16 @@ TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas
         if (!w.t->Find(sol.root)->GetComponent<LevelCar>()) continue;  // trucks have no clues
         ++carLevels;
         SCOPED_TRACE(sol.root + " " + sol.title);
-        std::vector<Shape> belts;
+        std::vector<Outline> belts;
         std::set<std::string> own;
         for (const auto& [endPath, bucklePath] : sol.pairs) {
             auto* end = w.t->Find(sol.root + "/" + endPath)->GetComponent<BeltEndLook>();
             auto* buckle = w.t->Find(sol.root + "/" + bucklePath)->GetComponent<BuckleLook>();
             ASSERT_TRUE(end && end->halo && buckle && buckle->ring) << endPath;
-            const Shape shape = ShapeOf(*end->halo);
+            const Outline shape = OutlineOf(*end->halo);
 
-            EXPECT_EQ(shape, ShapeOf(*buckle->ring)) << endPath << " and " << bucklePath;
-            for (const Shape& other : belts) EXPECT_FALSE(shape == other) << endPath << " shares a shape";
+            EXPECT_EQ(shape, OutlineOf(*buckle->ring)) << endPath << " and " << bucklePath;
+            for (const Outline& other : belts) EXPECT_FALSE(shape == other) << endPath << " shares a shape";
             belts.push_back(shape);
             own.insert(bucklePath);
         }
@@ -379,8 +379,8 @@ TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas
         for (BuckleLook* b : buckles) {
             const std::string path = "Buckles/" + b->object().name;
             if (own.count(path)) continue;
-            for (const Shape& belt : belts)
-                EXPECT_FALSE(ShapeOf(*b->ring) == belt) << path << " matches a belt";
+            for (const Outline& belt : belts)
+                EXPECT_FALSE(OutlineOf(*b->ring) == belt) << path << " matches a belt";
         }
     }
     EXPECT_EQ(carLevels, 12);
