@@ -16,7 +16,6 @@
 #include "game/levels/Buckle.h"
 #include "game/levels/BuckleLook.h"
 #include "game/levels/CameraRig.h"
-#include "game/levels/LevelCar.h"
 #include "game/levels/RoadsideMover.h"
 #include "game/levels/ThrownMarker.h"
 #include "game/levels/tests/LevelWorld.h"
@@ -346,20 +345,21 @@ Outline OutlineOf(const eng::MeshRenderer& ring) {
 // Colour is not the only clue: in every car level a belt end's halo and its own buckle's ring draw
 // the same outline, no two belts share one, and no decoy's ring draws a belt's.
 TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas) {
-    std::vector<bot::LevelSolution> all;
+    std::vector<bot::LevelSolution> cars;  // trucks have no clues: their hooks sit at their straps' heights
     {
         eng::test::TestApp t;
-        all = bot::LoadSolutions(t.app());
+        for (bot::LevelSolution& sol : bot::LoadSolutions(t.app())) {
+            auto doc = eng::ParseJson(t->ReadContent(sol.file).value_or(""));
+            ASSERT_TRUE(doc) << sol.file;
+            for (const eng::Json& c : doc->value("components", eng::Json::array()))
+                if (c.value("type", "") == "LevelCar") cars.push_back(sol);
+        }
     }
-    int carLevels = 0;
-    for (const bot::LevelSolution& sol : all) {
-        if (sol.title.empty()) continue;
-        const int level = std::stoi(sol.root.substr(5));
-        leveltest::PlayWorld w(level);
+    EXPECT_EQ(cars.size(), 12u);
+    for (const bot::LevelSolution& sol : cars) {
+        leveltest::PlayWorld w(std::stoi(sol.root.substr(5)));
         ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown(sol.root + "/" + sol.pairs[0].first) != nullptr; }, 5))
             << sol.root;
-        if (!w.t->Find(sol.root)->GetComponent<LevelCar>()) continue;  // trucks have no clues
-        ++carLevels;
         SCOPED_TRACE(sol.root + " " + sol.title);
         std::vector<Outline> belts;
         std::set<std::string> own;
@@ -368,7 +368,6 @@ TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas
             auto* buckle = w.t->Find(sol.root + "/" + bucklePath)->GetComponent<BuckleLook>();
             ASSERT_TRUE(end && end->halo && buckle && buckle->ring) << endPath;
             const Outline shape = OutlineOf(*end->halo);
-
             EXPECT_EQ(shape, OutlineOf(*buckle->ring)) << endPath << " and " << bucklePath;
             for (const Outline& other : belts) EXPECT_FALSE(shape == other) << endPath << " shares a shape";
             belts.push_back(shape);
@@ -383,7 +382,6 @@ TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas
                 EXPECT_FALSE(OutlineOf(*b->ring) == belt) << path << " matches a belt";
         }
     }
-    EXPECT_EQ(carLevels, 12);
 }
 
 }  // namespace
