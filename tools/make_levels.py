@@ -295,19 +295,25 @@ def passenger():
             "children": kids}
 
 
+GLOW_POS = (0, -0.03, 0)  # a buckle's ring, just under it
+HALO_POS = (0, -0.02, 0)  # a belt end's halo, just under the tongue
+
+
 def buckle():
     """The clue colour is the button's; levels paint it to match the belt it belongs to. The ring
     under the buckle shows its state (BuckleLook): free, reserved under the finger, taken."""
     return {"name": "Buckle", "tag": "Buckle", "layer": "Buckle",
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.22, 0.22, 0.22]},
                            {"type": "Buckle"},
-                           {"type": "BuckleLook", "ring": {"ref": "Glow", "component": "MeshRenderer"}}],
+                           # a dark free ring: its shape (the clue) reads on the pale seats and floors
+                           {"type": "BuckleLook", "ring": {"ref": "Glow", "component": "MeshRenderer"},
+                            "freeColor": "#28324A"}],
             "children": [
                 node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.18, 0.08, 0.22], radius=0.03)]),
                 node("Button", (0, 0.045, 0.03), comps=[mr("RoundedBox", "#E8343B", size=[0.12, 0.024, 0.1],
                                                           radius=0.01)]),
                 node("Slot", (0, 0.042, -0.07), comps=[mr("Box", "#0E0F12", size=[0.12, 0.01, 0.03])]),
-                node("Glow", (0, -0.03, 0), comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False,
+                node("Glow", GLOW_POS, comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False,
                                                        radius=0.21, innerRadius=0.145, segments=32)]),
             ]}
 
@@ -342,6 +348,11 @@ def belt():
             # The lap part, shown while the belt is fastened (BeltEndLook): the camera sees it
             # across the thighs. Levels place its anchor at the rider's outer hip.
             node("LapAnchor", (-0.32, 0.78, 0.12)),
+            # While fastened the shown strap runs through these (BeltEndLook's route): over the
+            # rider's outer shoulder and down the front of the chest, where the camera above sees
+            # it beside and below the head. Levels place them on their rider.
+            node("ShoulderGuide", (-0.19, 1.4, -0.1)),
+            node("ChestGuide", (0.03, 1.12, 0.08)),
             node("Lap", active=False, comps=[{
                 "type": "BeltStrap", "anchor": {"ref": "LapAnchor"}, "tip": {"ref": "End"}, "segments": 10,
                 "mesh": ROPES[0]["mesh"], "width": ROPES[0]["width"], "thickness": ROPES[0]["thickness"],
@@ -362,12 +373,13 @@ def belt():
                         # the metal tongue: big enough to see and grab on a phone
                         mr("RoundedBox", "#E3E7EE", size=[0.2, 0.06, 0.3], radius=0.025),
                         {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"},
-                         "lap": {"ref": "Lap", "component": "BeltStrap"}}],
+                         "lap": {"ref": "Lap", "component": "BeltStrap"},
+                         "route": [{"ref": "ShoulderGuide"}, {"ref": "ChestGuide"}]}],
                  children=[node("Tab", (0, 0.035, -0.11), comps=[mr("RoundedBox", "#E8343B", size=[0.21, 0.035, 0.1],
                                                                    radius=0.014)]),
                            node("Hole", (0, 0.032, 0.07), comps=[mr("RoundedBox", "#5B606B", size=[0.1, 0.01, 0.06],
                                                                    radius=0.01)]),
-                           node("Halo", (0, -0.02, 0), comps=[mr("Ring", "#FFFFFF", lit=False, castShadows=False,
+                           node("Halo", HALO_POS, comps=[mr("Ring", "#FFFFFF", lit=False, castShadows=False,
                                                                  radius=0.26, innerRadius=0.2, segments=32)]),
                            node("Grip", euler=(CAM_PITCH, 0, 0), layer="Belt",
                                 comps=[{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 2.0],
@@ -386,6 +398,10 @@ def camera_rig():
             "components": [{"type": "CameraRig", "fieldOfView": CAM_FOV},
                            {"type": "CameraNoise", "positionAmplitude": [0.05, 0.05, 0.03],
                             "rotationAmplitude": [0.5, 0.5, 0.4]}]}
+
+
+# Half the height of each load above its centre (the plant to the top of its leaves' collider).
+CARGO_HALF_HEIGHT = {"suitcase": 0.21, "box": 0.2, "plant": 0.48, "fishbowl": 0.2}
 
 
 def cargo(kind):
@@ -594,6 +610,35 @@ SCENERY_TEMPLATES = {"country": "templates/scenery.json", "city": "templates/sce
 # the right buckle can be found by looking (crossed belts included); decoys are plain grey.
 CLUES = ["#E8343B", "#2F80ED", "#22B35A", "#FF9F1C", "#9B51E0"]
 DECOY_BUTTON = "#8A8F99"
+# The clue that needs no colour: a belt end's halo and its own buckle's ring have one outline
+# shape, big enough to read on a phone; a decoy's ring has a shape no belt of its level has.
+# name: (ring segments, yaw putting a corner or a side up the screen, outer and inner radius on a
+# buckle; the band across each side is about as wide as the round ring's)
+SYMBOLS = {
+    "triangle": (3, -90, 0.26, 0.14),
+    "square": (4, 45, 0.23, 0.14),
+    "circle": (32, 0, 0.21, 0.145),
+    "diamond": (4, 0, 0.24, 0.15),
+    "hexagon": (6, -90, 0.215, 0.14),
+    "pentagon": (5, -90, 0.22, 0.14),
+}
+BELT_SYMBOLS = ["triangle", "square", "circle", "diamond", "hexagon"]
+DECOY_SYMBOLS = ["pentagon", "hexagon", "diamond"]
+HALO_GROWTH = 1.24  # a belt end's halo is this much larger than its buckle's ring
+
+
+def symbol_ring(name, symbol, pos, grow=1.0):
+    """An override of the Ring named `name` (a halo or a buckle's glow) giving it the symbol's shape."""
+    segments, yaw, outer, inner = SYMBOLS[symbol]
+    return {"name": name, "transform": {"position": v(*pos), "euler": v(0, yaw, 0)},
+            "components": [{"type": "MeshRenderer", "segments": segments, "radius": round(outer * grow, 4),
+                            "innerRadius": round(inner * grow, 4)}]}
+
+
+def decoy_symbols(belt_count, decoy_count):
+    """Shapes for the decoys: ones no belt of the level carries, in turn."""
+    free = [s for s in DECOY_SYMBOLS if s not in BELT_SYMBOLS[:belt_count]]
+    return [free[j % len(free)] for j in range(decoy_count)]
 
 
 def colored(name, color, children=None):
@@ -651,6 +696,8 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
             ragdolls.append({"ref": "Passengers/" + pname, "component": "Ragdoll"})
             occupant_paths.append("/Passengers/%s/" % pname)
             plate = (sx, 1.3, sz + 0.31)
+            # Over the top of the outer shoulder, beside the head, then in front of the chest.
+            route = [(sx + s * 0.19, 1.4, sz - 0.1), (sx - s * 0.03, 1.12, sz + 0.08)]
         else:
             tmpl = "templates/%s.json" % kind
             _, h = cargo(kind)
@@ -658,6 +705,9 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
                             "transform": {"position": v(sx, 0.6 + h, sz - 0.08)}})
             occupant_paths.append("/Objects/%s%d " % (kind.capitalize(), n))
             plate = (sx, 0.95, sz + 0.39)
+            # Across the top of the load, outer back edge to inner front edge.
+            top = 0.6 + h + CARGO_HALF_HEIGHT[kind] + 0.03
+            route = [(sx + s * 0.12, top, sz - 0.12), (sx - s * 0.06, top, sz - 0.02)]
         # belt on the outer side: anchor at the shoulder, end by the hip
         anchor = (sx + s * end_off, 1.32, sz - 0.25)
         end = (sx + s * end_off, 0.93, sz + 0.05)
@@ -667,16 +717,21 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
         pivot, fwd = plate_pivot(plate, held)
         bname, kname = "Belt%d" % n, "Buckle%d" % n
         clue = CLUES[i % len(CLUES)]
+        symbol = BELT_SYMBOLS[i % len(BELT_SYMBOLS)]
         belts.append({"template": "templates/belt.json", "name": bname, "children": [
             {"name": "Sabit", "transform": {"position": v(*anchor)},
              "components": [{"type": "MeshRenderer", "material": {"color": clue}}]},
-            {"name": "End", "transform": {"position": v(*end)}, "children": [colored("Tab", clue)]},
+            {"name": "End", "transform": {"position": v(*end)},
+             "children": [colored("Tab", clue), symbol_ring("Halo", symbol, HALO_POS, HALO_GROWTH)]},
             {"name": "LapAnchor", "transform": {"position": v(sx + s * (end_off - 0.04), 0.8, sz + 0.12)}},
+            {"name": "ShoulderGuide", "transform": {"position": v(*route[0])}},
+            {"name": "ChestGuide", "transform": {"position": v(*route[1])}},
             {"name": "Gorunmez", "transform": {"position": v(*pivot), "euler": euler_of(fwd)},
              "children": [{"name": "Plate", "transform": {"euler": inverse_quat(euler_of(fwd))}}]},
         ]})
         buckles.append({"template": "templates/buckle.json", "name": kname,
-                        "transform": {"position": v(*buckle_pos)}, "children": [colored("Button", clue)]})
+                        "transform": {"position": v(*buckle_pos)},
+                        "children": [colored("Button", clue), symbol_ring("Glow", symbol, GLOW_POS)]})
         pairs.append(["Ropes/%s/End" % bname, "Buckles/%s" % kname])
         buckle_spots.append(buckle_pos)
     # The mistakes a player is likely to make, each of which must lose the level (the bot's tests
@@ -686,9 +741,11 @@ def level(number, title, occupants, buckles_extra=(), crossings=None):
     for i, path in enumerate(occupant_paths):
         if len(occupant_paths) > 1:  # with one occupant this is the "nothing fastened" case
             mistakes.append({"name": "Loose%d" % (i + 1), "pairs": pairs[:i] + pairs[i + 1:], "thrown": [path]})
+    shapes = decoy_symbols(len(occupants), len(buckles_extra))
     for j, (x, z) in enumerate(buckles_extra):
         buckles.append({"template": "templates/buckle.json", "name": "Decoy%d" % (j + 1),
-                        "transform": {"position": v(x, 0.68, z)}, "children": [colored("Button", DECOY_BUTTON)]})
+                        "transform": {"position": v(x, 0.68, z)},
+                        "children": [colored("Button", DECOY_BUTTON), symbol_ring("Glow", shapes[j], GLOW_POS)]})
         near = min(range(len(buckle_spots)), key=lambda i: math.hypot(buckle_spots[i][0] - x, buckle_spots[i][2] - z))
         wrong = [list(p) for p in pairs]
         wrong[near][1] = "Buckles/Decoy%d" % (j + 1)

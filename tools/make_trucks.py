@@ -99,23 +99,32 @@ def strap():
                  comps=[{"type": "Rigidbody", "isKinematic": True},
                         {"type": "BoxCollider", "isTrigger": True, "size": [0.34, 0.34, 0.34]},
                         {"type": "Belt_Truck", "Sabit": {"ref": "Sabit"}, "gorunmezCol": {"ref": "Gorunmez"}},
-                        mr("RoundedBox", "#E3E7EE", size=[0.18, 0.08, 0.24], radius=0.02)],
+                        mr("RoundedBox", "#E3E7EE", size=[0.18, 0.08, 0.24], radius=0.02),
+                        # the same calls as a car belt's end: a pulsing halo while it waits, the
+                        # snap colour over a hook it would fasten to
+                        {"type": "BeltEndLook", "halo": {"ref": "Halo", "component": "MeshRenderer"}}],
                  children=[node("Tab", (0, 0.05, -0.08), comps=[mr("RoundedBox", "#E8343B", size=[0.19, 0.04, 0.1],
-                                                                  radius=0.012)])]),
+                                                                  radius=0.012)]),
+                           node("Halo", (0, -0.02, 0), comps=[mr("Ring", "#FFFFFF", lit=False, castShadows=False,
+                                                                 radius=0.3, innerRadius=0.23, segments=32)])]),
         ],
     }
 
 
 def hook():
+    """The ring round the hook shows its state (BuckleLook), as a car buckle's does."""
     return {"name": "Hook", "tag": "Buckle", "layer": "Buckle",
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.32, 0.32, 0.32]},
-                           {"type": "Buckle"}],
+                           {"type": "Buckle"},
+                           {"type": "BuckleLook", "ring": {"ref": "Glow", "component": "MeshRenderer"}}],
             "children": [
                 node("Body", comps=[mr("RoundedBox", "#2B2E36", size=[0.12, 0.2, 0.2], radius=0.03)]),
                 node("Latch", (0.07, 0, 0), comps=[mr("RoundedBox", "#FFB23F", size=[0.04, 0.12, 0.12],
                                                       radius=0.01)]),
-                node("Glow", (0.02, 0, 0), (0, 0, 90),
-                     comps=[mr("Ring", "#FFE23B", lit=False, radius=0.22, innerRadius=0.17)]),
+                # Faces the camera behind the tail, so the state reads as a full ring.
+                node("Glow", (0, 0, -0.11), (-90, 0, 0),
+                     comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False, radius=0.22, innerRadius=0.16,
+                               segments=32)]),
             ]}
 
 

@@ -42,6 +42,10 @@ shot win_1_5 win_1_5.json 30 4
 shot look_level4 rest_any.json 20 4
 shot look_level5 rest_any.json 20 5
 shot look_level6 rest_any.json 20 6
+# Truck level 1 with its strap fastened (the hook's taken ring); car level 16 at rest, where each
+# belt end's halo and its own buckle's ring share an outline and the decoys' outlines match no belt.
+shot truck_fastened truck_fastened.json 20 1
+shot clues clues.json 20 16
 # The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
 # and the confetti), map_drive 1.9 s after (the car on its way to level 5).
 shot map_win map_win.json 40 4

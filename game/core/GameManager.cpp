@@ -5,7 +5,6 @@
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/MenuManager.h"
-#include "game/levels/ParticleManager.h"
 #include "game/map/OverworldController.h"
 #include "game/map/OverworldPanel.h"
 #include "game/ui/EndGamePanel.h"
@@ -192,7 +191,8 @@ void GameManager::Win() {
             data->SetLevel(DataManager::NextLevel(stored));
     }
     TavoSdk::Analytics::LogLevelCompletedWithIndex(stored);
-    ParticleManager::PlayInCamera(ParticleManager::confetti);
+    // The celebration is the end card's own confetti (over the panel); a particle burst in the
+    // camera would play behind the panel's dim and muddy it.
     OpenEndPanel(true);
 }
 

@@ -32,10 +32,26 @@ void BeltEndLook::ShowLap(bool on) {
     o.SetActive(on);
 }
 
+void BeltEndLook::Route(bool on) {
+    if (on == routed_ || route.empty()) return;
+    routed_ = on;
+    // Every variant, so a skin changed while fastened is routed too.
+    if (Belt* belt = GetComponentInParent<Belt>())
+        for (auto& r : belt->ropes)
+            if (r)
+                if (BeltStrap* s = r->GetComponent<BeltStrap>()) {
+                    if (on)
+                        s->via = route;
+                    else
+                        s->via.clear();
+                }
+}
+
 void BeltEndLook::LateUpdate() {
     const BeltEnd* end = GetComponent<BeltEnd>();
     if (!end) return;
     ShowLap(end->isConnected);
+    Route(end->isConnected);
     if (!halo) return;
     eng::SceneObject& h = halo->object();
     // Ends freeze once the car drives off; a halo calling for a grab would then mislead.

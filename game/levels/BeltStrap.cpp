@@ -1,6 +1,7 @@
 #include "game/levels/BeltStrap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -36,11 +37,11 @@ uint8_t Byte(float f) {
 }  // namespace
 
 void BeltStrap::Describe(eng::Fields<BeltStrap>& f) {
-    f("anchor", &BeltStrap::anchor)("tip", &BeltStrap::tip)("segments", &BeltStrap::segments)(
-        "mesh", &BeltStrap::mesh)("width", &BeltStrap::width)("thickness", &BeltStrap::thickness)(
-        "lanes", &BeltStrap::lanes)("colors", &BeltStrap::colors)("lit", &BeltStrap::lit)(
-        "twist", &BeltStrap::twist)("bow", &BeltStrap::bow)("bandLength", &BeltStrap::bandLength)(
-        "drapeLayer", &BeltStrap::drapeLayer);
+    f("anchor", &BeltStrap::anchor)("tip", &BeltStrap::tip)("via", &BeltStrap::via)(
+        "segments", &BeltStrap::segments)("mesh", &BeltStrap::mesh)("width", &BeltStrap::width)(
+        "thickness", &BeltStrap::thickness)("lanes", &BeltStrap::lanes)("colors", &BeltStrap::colors)(
+        "lit", &BeltStrap::lit)("twist", &BeltStrap::twist)("bow", &BeltStrap::bow)(
+        "bandLength", &BeltStrap::bandLength)("drapeLayer", &BeltStrap::drapeLayer);
 }
 
 strap::Shape BeltStrap::ShapeKind() const {
@@ -81,7 +82,15 @@ eng::Vec3 BeltStrap::PointAt(float u) const {
 }
 
 eng::Vec3 BeltStrap::PointAt(eng::Vec3 a, eng::Vec3 b, float u) const {
-    return strap::Curve::Between(a, b, bow).At(u);
+    const std::vector<Vec3> points = ViaPoints();
+    return strap::Curve::Through(a, points, b, bow).At(u);
+}
+
+std::vector<eng::Vec3> BeltStrap::ViaPoints() const {
+    std::vector<Vec3> out;
+    for (const auto& v : via)
+        if (v) out.push_back(v->transform().position());
+    return out;
 }
 
 void BeltStrap::LateUpdate() {
@@ -112,6 +121,7 @@ void BeltStrap::Gather(bool fresh) {
     ends_[1] = into_.on ? into_.toWorld.MultiplyPoint3x4({}) : origin;
     up_ = from_.on ? from_.toWorld.MultiplyVector(Vec3::Up()).Normalized() : Vec3::Up();
     viewer_ = Viewer();
+    viaPoints_ = ViaPoints();
     const Vec3 a = ends_[0], b = ends_[1];
     const std::optional<Vec3>& viewer = viewer_;
     const Vec3 scale = transform().localScale;
@@ -127,6 +137,8 @@ void BeltStrap::Gather(bool fresh) {
     point(a);
     point(b);
     direction(bow);
+    inputs_.push_back(static_cast<float>(viaPoints_.size()));
+    for (Vec3 p : viaPoints_) point(p);
     for (const End* end : {&from_, &into_})
         if (end->on) {
             for (Vec3 axis : {Vec3::Right(), Vec3::Up(), Vec3::Forward()})
@@ -145,15 +157,26 @@ void BeltStrap::Gather(bool fresh) {
     // Bodies the strap may touch: the shapes on the drape layer whose bounding sphere comes near
     // the curve. Bodies moving about nearby but clear of it leave the strap as it is.
     obstacles_.clear();
-    const Vec3 mid = (a + b) * 0.5f + bow * 0.5f;
-    const float reach = (b - a).Length() * 0.5f + bow.Length() + width * std::max(std::fabs(scale.x), 1.0f);
+    const strap::Curve curve = strap::Curve::Through(a, viaPoints_, b, bow);
     const float margin =
         kDrapeMargin + 0.5f * width * std::max({std::fabs(scale.x), std::fabs(scale.y), 1.0f});
-    Vec3 line[kCoarseSteps + 1];
-    for (int k = 0; k <= kCoarseSteps; ++k) line[k] = PointAt(a, b, static_cast<float>(k) / kCoarseSteps);
+    Vec3 mid = (a + b) * 0.5f + bow * 0.5f;
+    float reach = (b - a).Length() * 0.5f + bow.Length() + width * std::max(std::fabs(scale.x), 1.0f);
+    if (curve.pieces > 1) {
+        // A routed curve lies inside the hull of its control points.
+        mid = {};
+        for (Vec3 p : curve.controls()) mid = mid + p;
+        mid = mid * (1.0f / static_cast<float>(curve.controls().size()));
+        reach = 0;
+        for (Vec3 p : curve.controls()) reach = std::max(reach, (p - mid).Length());
+        reach += margin;
+    }
+    const int steps = kCoarseSteps * curve.pieces;
+    std::array<Vec3, kCoarseSteps*(strap::Curve::kMaxVia + 1) + 1> line;
+    for (int k = 0; k <= steps; ++k) line[static_cast<size_t>(k)] = curve.At(static_cast<float>(k) / steps);
     auto nearCurve = [&](const Obstacle& o) {
         float r = o.bound + margin;
-        for (int k = 0; k < kCoarseSteps; ++k) {
+        for (size_t k = 0; k < static_cast<size_t>(steps); ++k) {
             Vec3 ab = line[k + 1] - line[k];
             float l2 = eng::Dot(ab, ab);
             float t = l2 > 0 ? std::clamp(eng::Dot(o.centre - line[k], ab) / l2, 0.0f, 1.0f) : 0;
@@ -324,6 +347,7 @@ void BeltStrap::Build() {
         in.a = ends_[0];
         in.b = ends_[1];
         in.bow = bow;
+        in.via = viaPoints_;
         in.up = up_;
         in.viewer = viewer_;
         in.from = from_.housing;

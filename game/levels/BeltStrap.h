@@ -38,6 +38,9 @@ class BeltStrap final : public eng::Component {
 public:
     eng::Ref<eng::SceneObject> anchor;
     eng::Ref<eng::SceneObject> tip;
+    /// Points the strap is routed through on its way from the anchor to the tip (a fastened belt
+    /// over the rider's shoulder and chest); empty: the bowed curve. Missing ones are skipped.
+    std::vector<eng::Ref<eng::SceneObject>> via;
     /// Smoothness: steps along the curve (clamped to 4..96); links and beads add their own.
     int segments = 12;
     /// "Box" or "RoundedBox": flat strap; "Cylinder" or "Capsule": round tube; "Sphere": beads.
@@ -61,7 +64,7 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
 
-    /// Point at fraction u of the curve, world space.
+    /// Point at fraction u of the curve, world space, through the via points as they are now.
     eng::Vec3 PointAt(float u) const;
     /// The same for ends at `a` and `b`.
     eng::Vec3 PointAt(eng::Vec3 a, eng::Vec3 b, float u) const;
@@ -100,8 +103,11 @@ private:
     eng::Ref<eng::MeshRenderer> renderer_;
     std::vector<Ring> rings_;
     std::vector<Obstacle> obstacles_;
+    std::vector<eng::Vec3> ViaPoints() const;
+
     End from_, into_;
     eng::Vec3 ends_[2], up_;
+    std::vector<eng::Vec3> viaPoints_;  // world space, as the last Gather found them
     std::optional<eng::Vec3> viewer_;
     eng::Vec3 viewDir_, builtViewDir_;  // towards the viewer from the anchor, object space
     eng::Mesh scratch_;

@@ -116,16 +116,60 @@ bool Housing::Contains(Vec3 p) const {
 }
 
 Curve Curve::Between(Vec3 a, Vec3 b, Vec3 bow) {
-    return {a, b, (a + b) * 0.5f + bow};
+    // The quadratic through the bowed middle, written as a cubic (the same curve).
+    const Vec3 c = (a + b) * 0.5f + bow;
+    Curve out;
+    out.a = a;
+    out.b = b;
+    out.p[0] = a;
+    out.p[1] = a + (c - a) * (2.0f / 3);
+    out.p[2] = b + (c - b) * (2.0f / 3);
+    out.p[3] = b;
+    return out;
+}
+
+Curve Curve::Through(Vec3 a, std::span<const Vec3> via, Vec3 b, Vec3 bow) {
+    if (via.empty()) return Between(a, b, bow);
+    const size_t n = std::min(via.size(), static_cast<size_t>(kMaxVia));
+    std::array<Vec3, kMaxVia + 2> pts;
+    pts[0] = a;
+    for (size_t i = 0; i < n; ++i) pts[i + 1] = via[i];
+    pts[n + 1] = b;
+    Curve out;
+    out.a = a;
+    out.b = b;
+    out.pieces = static_cast<int>(n + 1);
+    // Each inner point's tangent runs from its neighbour before to the one after; each handle is a
+    // third of its own piece's chord, so short and long pieces both stay soft.
+    for (size_t k = 0; k <= n + 1; ++k) out.p[3 * k] = pts[k];
+    for (size_t k = 1; k <= n; ++k) {
+        Vec3 t = pts[k + 1] - pts[k - 1];
+        t = t.SqrLength() > 1e-12f ? t.Normalized() : Vec3{};
+        out.p[3 * k - 1] = pts[k] - t * ((pts[k] - pts[k - 1]).Length() / 3);
+        out.p[3 * k + 1] = pts[k] + t * ((pts[k + 1] - pts[k]).Length() / 3);
+    }
+    // The ends leave toward their neighbour's handle.
+    out.p[1] = a + (out.p[2] - a) * 0.5f;
+    const size_t last = 3 * (n + 1);
+    out.p[last - 1] = b + (out.p[last - 2] - b) * 0.5f;
+    return out;
 }
 
 Vec3 Curve::At(float u) const {
-    float v = 1 - u;
-    return a * (v * v) + c * (2 * v * u) + b * (u * u);
+    const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(pieces);
+    const int k = std::min(static_cast<int>(x), pieces - 1);
+    const float t = x - static_cast<float>(k), v = 1 - t;
+    const Vec3* q = &p[static_cast<size_t>(3 * k)];
+    return q[0] * (v * v * v) + q[1] * (3 * v * v * t) + q[2] * (3 * v * t * t) + q[3] * (t * t * t);
 }
 
 Vec3 Curve::Slope(float u) const {
-    return (c - a) * (2 * (1 - u)) + (b - c) * (2 * u);
+    const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(pieces);
+    const int k = std::min(static_cast<int>(x), pieces - 1);
+    const float t = x - static_cast<float>(k), v = 1 - t;
+    const Vec3* q = &p[static_cast<size_t>(3 * k)];
+    return ((q[1] - q[0]) * (v * v) + (q[2] - q[1]) * (2 * v * t) + (q[3] - q[2]) * (t * t)) *
+           (3 * static_cast<float>(pieces));
 }
 
 ArcTable MeasureArc(const Curve& curve) {
@@ -501,7 +545,7 @@ void Build(const Input& in, std::vector<Ring>& rings, eng::Mesh& out) {
     out.normals.clear();
     out.uvs.clear();
     out.indices.clear();
-    const Curve curve = Curve::Between(in.a, in.b, in.bow);
+    const Curve curve = Curve::Through(in.a, in.via, in.b, in.bow);
     const ArcTable arc = MeasureArc(curve);
     if (arc.total() < 1e-4f) return;
     const Span span = OutsideHousings(curve, in.from, in.into);
@@ -511,6 +555,8 @@ void Build(const Input& in, std::vector<Ring>& rings, eng::Mesh& out) {
     style.width = std::max(1e-4f, style.width);
     style.thickness = std::max(1e-4f, style.thickness);
     style.band = std::max(style.band, 1e-3f);
+    // A routed strap keeps the smoothness of each of its pieces.
+    style.segments = std::clamp(style.segments, 4, 96) * curve.pieces;
 
     std::vector<Station> stations = Stations(style, s0, length);
     rings = Rings(curve, arc, stations);

@@ -11,7 +11,9 @@
 //   Caps      a closed end on every cut end of every piece
 //
 // All positions are world space until Skin and Caps carry them into the strap object's space.
+#include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -60,12 +62,23 @@ struct Housing {
     bool Contains(eng::Vec3 p) const;
 };
 
-/// The strap's soft curve: a quadratic from `a` through the bowed middle to `b`.
+/// The strap's soft curve from `a` to `b`: one bowed piece (the quadratic through the bowed middle),
+/// or a piece between each two neighbours of the points it is routed through, meeting with one
+/// tangent so it bends round each point without a kink. u runs 0..1, an equal share per piece.
 struct Curve {
-    eng::Vec3 a, b, c;
+    static constexpr int kMaxVia = 4;
+    eng::Vec3 a, b;
+    int pieces = 1;
+    /// Cubic pieces: piece k runs from p[3k] by the handles p[3k + 1], p[3k + 2] to p[3k + 3].
+    std::array<eng::Vec3, 3 * (kMaxVia + 1) + 1> p{};
+
     static Curve Between(eng::Vec3 a, eng::Vec3 b, eng::Vec3 bow);
+    /// Through `via` in order; with none, Between. Points past kMaxVia are left out.
+    static Curve Through(eng::Vec3 a, std::span<const eng::Vec3> via, eng::Vec3 b, eng::Vec3 bow);
     eng::Vec3 At(float u) const;
     eng::Vec3 Slope(float u) const;
+    /// The control points: the curve lies inside their hull.
+    std::span<const eng::Vec3> controls() const { return {p.data(), static_cast<size_t>(3 * pieces + 1)}; }
 };
 
 /// Texels per colour band and per lane in the pattern texture BeltStrap draws; the mesh keeps a
@@ -170,6 +183,7 @@ void Caps(const Sections& sections, const std::vector<Ring>& rings, const std::v
 /// Everything one strap is built from, world space.
 struct Input {
     eng::Vec3 a, b, bow;
+    std::vector<eng::Vec3> via;       ///< points the strap is routed through, anchor to tip
     eng::Vec3 up = eng::Vec3::Up();   ///< the anchor's up
     std::optional<eng::Vec3> viewer;  ///< the camera's position, if there is one
     Housing from, into;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -272,6 +274,114 @@ TEST(CrashCamera, FollowsTheLooseRiderBeforeThePanelAndEndsOnTheMarkedObject) {
     w.t.Frame();
     ASSERT_TRUE(rig->followed());
     EXPECT_NE(rig->followed()->GetComponent<ThrownMarker>(), nullptr) << "ends on the marked object";
+}
+
+}  // namespace
+
+namespace {
+
+// A truck level reads like a car level: its hooks ring free, reserved under the held strap end and
+// taken once fastened, and the end calls out until it is fastened.
+TEST(TruckBoardLook, HooksFollowTheDragAndStrapEndsCallOutLikeCarBelts) {
+    leveltest::PlayWorld w(2);
+    ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown("Level02/Ropes/Belt1/End") != nullptr; }, 5));
+    w.t.RunSeconds(0.5);
+    auto look = [&](const std::string& hook) {
+        eng::SceneObject* o = w.t->Find("Level02/Buckles/" + hook);
+        return o ? o->GetComponent<BuckleLook>() : nullptr;
+    };
+    BuckleLook *h1 = look("Buckle1"), *h2 = look("Buckle2");
+    ASSERT_TRUE(h1 && h2) << "every hook carries the look";
+    eng::SceneObject& end = *w.t->Find("Level02/Ropes/Belt1/End");
+    auto* endLook = end.GetComponent<BeltEndLook>();
+    ASSERT_NE(endLook, nullptr);
+    ASSERT_TRUE(endLook->halo);
+    EXPECT_TRUE(endLook->halo->object().activeSelf()) << "an open end calls out";
+    EXPECT_EQ(h1->state(), BuckleState::free);
+    EXPECT_EQ(h1->ring->material.color, h1->freeColor);
+
+    auto run = [&](const std::string& steps) {
+        ASSERT_TRUE(w.input->LoadScript(R"({"steps": [)" + steps + "]}"));
+        ASSERT_TRUE(w.t.RunUntil([&] { return !w.input->scriptRunning(); }, 10));
+        w.t.Frames(2);
+    };
+    run(R"({"press": "Level02/Ropes/Belt1/End"}, {"wait": 0.1}, {"move": "Level02/Buckles/Buckle1"},
+           {"wait": 0.2})");
+    EXPECT_EQ(h1->state(), BuckleState::reserved);
+    EXPECT_EQ(h1->ring->material.color, h1->reservedColor);
+    EXPECT_EQ(h2->state(), BuckleState::free);
+    EXPECT_EQ(endLook->halo->material.color, endLook->snapColor);
+    run(R"({"release": null}, {"wait": 0.3})");
+    EXPECT_EQ(h1->state(), BuckleState::taken);
+    EXPECT_EQ(h1->ring->material.color, h1->takenColor);
+    EXPECT_FALSE(endLook->halo->object().activeSelf()) << "a fastened end goes quiet";
+    run(R"({"drag": {"from": "Level02/Ropes/Belt1/End", "to": "Level02/Ropes/Belt1/Sabit", "seconds": 0.3}},
+           {"wait": 1.0})");
+    EXPECT_EQ(h1->state(), BuckleState::free) << "pulled out again";
+    EXPECT_TRUE(endLook->halo->object().activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// The outline a ring draws: its corner count and which way its first corner points, turned into
+// one corner's sector (a square turned by a quarter is the same square); a round ring has none.
+struct Outline {
+    int corners = 0;
+    float turn = 0;
+    bool operator==(const Outline& o) const { return corners == o.corners && std::abs(turn - o.turn) < 1.0f; }
+};
+
+Outline OutlineOf(const eng::MeshRenderer& ring) {
+    if (ring.mesh != eng::MeshPrimitive::Ring || ring.segments > 12) return {};
+    const eng::Vec3 d = ring.transform().localToWorldMatrix().MultiplyVector({1, 0, 0});
+    const float sector = 360.0f / static_cast<float>(ring.segments);
+    float a = std::fmod(std::atan2(d.z, d.x) * eng::kRad2Deg + 720.0f, sector);
+    if (sector - a < 1.0f) a = 0;
+    return {ring.segments, a};
+}
+
+// Colour is not the only clue: in every car level a belt end's halo and its own buckle's ring draw
+// the same outline, no two belts share one, and no decoy's ring draws a belt's.
+TEST(BoardClues, EveryBeltEndAndItsOwnBuckleShareAShapeThatNoOtherBeltOrDecoyHas) {
+    std::vector<bot::LevelSolution> cars;  // trucks have no clues: their hooks sit at their straps' heights
+    {
+        eng::test::TestApp t;
+        for (bot::LevelSolution& sol : bot::LoadSolutions(t.app())) {
+            auto doc = eng::ParseJson(t->ReadContent(sol.file).value_or(""));
+            ASSERT_TRUE(doc) << sol.file;
+            for (const eng::Json& c : doc->value("components", eng::Json::array()))
+                if (c.value("type", "") == "LevelCar") cars.push_back(sol);
+        }
+    }
+    EXPECT_EQ(cars.size(), 12u);
+    for (const bot::LevelSolution& sol : cars) {
+        leveltest::PlayWorld w(std::stoi(sol.root.substr(5)));
+        ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown(sol.root + "/" + sol.pairs[0].first) != nullptr; }, 5))
+            << sol.root;
+        SCOPED_TRACE(sol.root + " " + sol.title);
+        std::vector<Outline> belts;
+        std::set<std::string> own;
+        for (const auto& [endPath, bucklePath] : sol.pairs) {
+            auto* end = w.t->Find(sol.root + "/" + endPath)->GetComponent<BeltEndLook>();
+            auto* buckle = w.t->Find(sol.root + "/" + bucklePath)->GetComponent<BuckleLook>();
+            ASSERT_TRUE(end && end->halo && buckle && buckle->ring) << endPath;
+            const Outline shape = OutlineOf(*end->halo);
+            EXPECT_EQ(shape, OutlineOf(*buckle->ring)) << endPath << " and " << bucklePath;
+            for (const Outline& other : belts) EXPECT_FALSE(shape == other) << endPath << " shares a shape";
+            belts.push_back(shape);
+            own.insert(bucklePath);
+        }
+        std::vector<BuckleLook*> buckles;
+        w.t->Find(sol.root + "/Buckles")->GetComponentsInChildren(buckles);
+        for (BuckleLook* b : buckles) {
+            const std::string path = "Buckles/" + b->object().name;
+            if (own.count(path)) continue;
+            for (const Outline& belt : belts)
+                EXPECT_FALSE(OutlineOf(*b->ring) == belt) << path << " matches a belt";
+        }
+    }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/testkit/TestKit.h"
+#include "game/core/GameManager.h"
 #include "game/levels/ParticleManager.h"
+#include "game/levels/tests/PlayWorld.h"
+#include "game/ui/ConfettiBurst.h"
 
 namespace {
 
@@ -139,6 +142,33 @@ TEST(EffectsWithoutManager, TheGamesCallsDoNothing) {
     ParticleManager::PlayInCamera(ParticleManager::confetti);
     t.Frame();
     EXPECT_EQ(t->Find("ParticlesHolder"), nullptr);
+}
+
+// A win celebrates once, on the end card: its confetti bursts over the panel, and no particle
+// confetti plays in the camera behind the panel's dim to compete with it.
+TEST(WinCelebration, OnlyTheEndCardsConfettiPlays) {
+    leveltest::PlayWorld w(4);
+    auto j = eng::ParseJson(R"({ "name": "ParticleManager", "components": [ { "type": "ParticleManager",
+        "particleSystemObjects": [ "templates/effects/confetti.json" ] } ] })");
+    ASSERT_TRUE(j);
+    ASSERT_NE(w.t->InstantiateJson(*j, nullptr, "test"), nullptr);
+    ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown("Level04/Ropes/Belt1/End") != nullptr; }, 5));
+    w.t.RunSeconds(0.5);
+    ASSERT_TRUE(w.input->LoadScript(R"({"steps": [
+        {"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
+        {"wait": 0.3}, {"tap": "Canvas/InGamePanel/GoButton"}]})"));
+    ASSERT_TRUE(w.t.RunUntil([&] { return w.Shown("Canvas/EndGamePanel/Card/WinDecor") != nullptr; }, 15));
+    w.t.RunSeconds(0.1);
+    eng::SceneObject* decor = w.Shown("Canvas/EndGamePanel/Card/WinDecor");
+    ASSERT_NE(decor, nullptr);
+    auto* burst = decor->GetComponent<ConfettiBurst>();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_GT(burst->elapsed(), 0.0f) << "the card's burst plays";
+    eng::Camera* cam = eng::Camera::main(w.t.app());
+    ASSERT_NE(cam, nullptr);
+    for (eng::Transform* child : cam->transform().children())
+        EXPECT_NE(child->object().name, "Confetti") << "a second confetti in the camera";
+    EXPECT_EQ(w.t->Find("Confetti"), nullptr);
 }
 
 }  // namespace

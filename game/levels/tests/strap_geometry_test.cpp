@@ -2,6 +2,7 @@
 // strap leaves its housings, lies over bodies, keeps its frames and closes its pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -184,6 +185,49 @@ TEST(StrapGeometry, RingsFollowTheCurveByArcLength) {
     const strap::ArcTable farc = strap::MeasureArc(folded);
     for (const strap::Ring& r : strap::Rings(folded, farc, strap::Stations(style, 0, farc.total())))
         EXPECT_NEAR(r.tangent.Length(), 1, 1e-5f);
+}
+
+// A strap routed through points passes through each of them, in order, and bends round each
+// without a kink; the points it cannot hold are left out rather than read past the end.
+TEST(StrapGeometry, ARoutedCurvePassesThroughItsPointsWithOneTangentAtEach) {
+    const Vec3 a{0, 1.3f, -0.25f}, b{0.7f, 0.68f, 0.12f};
+    struct Case {
+        const char* name;
+        std::vector<Vec3> via;
+    } cases[] = {
+        {"shoulder and chest", {{0.21f, 1.4f, -0.1f}, {0.43f, 1.12f, 0.08f}}},
+        {"one point", {{0.3f, 1.5f, 0}}},
+        {"a point doubling back", {{0.5f, 1.2f, 0}, {-0.2f, 1.0f, 0.1f}, {0.6f, 0.9f, 0}}},
+        {"too many", {{0, 1, 0}, {0.1f, 1, 0}, {0.2f, 1, 0}, {0.3f, 1, 0}, {0.4f, 1, 0}, {0.5f, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const strap::Curve curve = strap::Curve::Through(a, c.via, b, {0, 0.12f, 0.18f});
+        const int kept = std::min<int>(static_cast<int>(c.via.size()), strap::Curve::kMaxVia);
+        ASSERT_EQ(curve.pieces, kept + 1);
+        EXPECT_NEAR((curve.At(0) - a).Length(), 0, 1e-6f);
+        EXPECT_NEAR((curve.At(1) - b).Length(), 0, 1e-6f);
+        for (int k = 1; k <= kept; ++k) {
+            const float u = static_cast<float>(k) / static_cast<float>(curve.pieces);
+            EXPECT_NEAR((curve.At(u) - c.via[static_cast<size_t>(k - 1)]).Length(), 0, 1e-5f) << k;
+            // The same direction leaving the point as arriving at it.
+            const Vec3 in = curve.Slope(u - 1e-4f).Normalized(), out = curve.Slope(u + 1e-4f).Normalized();
+            EXPECT_GT(eng::Dot(in, out), 0.999f) << k;
+        }
+        for (int k = 0; k <= 200; ++k) {
+            const Vec3 p = curve.At(static_cast<float>(k) / 200);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+    }
+    // No points: the plain bowed curve, the quadratic through the bowed middle.
+    const Vec3 bow{0, 0.12f, 0.18f};
+    const strap::Curve plain = strap::Curve::Through(a, {}, b, bow);
+    const Vec3 c = (a + b) * 0.5f + bow;
+    for (float u : {0.0f, 0.2f, 0.5f, 0.9f, 1.0f}) {
+        const float v = 1 - u;
+        EXPECT_NEAR((plain.At(u) - (a * (v * v) + c * (2 * v * u) + b * (u * u))).Length(), 0, 1e-6f) << u;
+        EXPECT_NEAR((plain.Slope(u) - ((c - a) * (2 * v) + (b - c) * (2 * u))).Length(), 0, 1e-5f) << u;
+    }
 }
 
 TEST(StrapGeometry, PushOutMovesInsidePointsOntoTheGrownSurface) {
