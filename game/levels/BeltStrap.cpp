@@ -18,7 +18,6 @@ namespace {
 
 using eng::Vec3;
 
-constexpr float kPi = std::numbers::pi_v<float>;
 using strap::kTexels;                  // per band and per lane: soft, not blurred, band edges
 constexpr float kHemShade = 0.78f;     // the stitched edges of a flat strap are a little darker
 constexpr float kDrapeMargin = 0.03f;  // how near a body's bounding sphere must come to count
@@ -314,8 +313,8 @@ void BeltStrap::EnsureTexture() {
                 look.spiral ? cols[static_cast<size_t>(lane)] : cols[static_cast<size_t>((band + lane) % n)];
             if (look.hem && (x == 0 || x == w - 1)) c = Shade(c, kHemShade);
             if (look.strands)
-                c = Shade(c,
-                          0.7f + 0.3f * std::sin(kPi * (static_cast<float>(x % kTexels) + 0.5f) / kTexels));
+                c = Shade(c, 0.7f + 0.3f * std::sin(std::numbers::pi_v<float> *
+                                                    (static_cast<float>(x % kTexels) + 0.5f) / kTexels));
             uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             p[0] = Byte(c.r), p[1] = Byte(c.g), p[2] = Byte(c.b), p[3] = Byte(c.a);
         }

@@ -13,7 +13,6 @@ namespace {
 using eng::Vec2;
 using eng::Vec3;
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kTubeSides = 12;        // steps round a tube
 constexpr int kArcSteps = 6;          // steps round each rounded edge of a RoundedBox strap
 constexpr int kLinkSteps = 8;         // cross-sections per link or bead
@@ -41,7 +40,8 @@ std::vector<Corner> RoundedProfile(float hw, float ht) {
     for (int side = 0; side < 2; ++side) {
         float cx = side == 0 ? hs : -hs;
         for (int k = 0; k <= kArcSteps; ++k) {
-            float a = kPi * (static_cast<float>(k) / kArcSteps + static_cast<float>(side) - 0.5f);
+            float a = std::numbers::pi_v<float> *
+                      (static_cast<float>(k) / kArcSteps + static_cast<float>(side) - 0.5f);
             Vec2 n{std::cos(a), std::sin(a)};
             Vec2 p{cx + n.x * r, n.y * r};
             out.push_back({p, n, (p.x + hw) / (2 * hw), true});
@@ -53,7 +53,7 @@ std::vector<Corner> RoundedProfile(float hw, float ht) {
 std::vector<Corner> RoundProfile(float r) {
     std::vector<Corner> out;
     for (int k = 0; k <= kTubeSides; ++k) {
-        float a = 2 * kPi * static_cast<float>(k) / kTubeSides;
+        float a = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / kTubeSides;
         Vec2 n{std::cos(a), std::sin(a)};
         out.push_back({n * r, n, static_cast<float>(k) / kTubeSides, k < kTubeSides});
     }
@@ -431,7 +431,7 @@ void LieFlat(std::vector<Ring>& rings, const std::vector<Vec3>& bodyNormal) {
         if (d.SqrLength() < 0.01f) continue;
         d = d.Normalized();
         float phi = std::atan2(-eng::Dot(d, rings[i].side), eng::Dot(d, rings[i].normal));
-        phi -= kPi * std::round((phi - last) / kPi);
+        phi -= std::numbers::pi_v<float> * std::round((phi - last) / std::numbers::pi_v<float>);
         turn[i] = last = phi;
         key[i] = true;
     }

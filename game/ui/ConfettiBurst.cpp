@@ -1,14 +1,13 @@
 #include "game/ui/ConfettiBurst.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/App.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 
-namespace {
-constexpr float kPi = 3.14159265f;
-}  // namespace
+namespace {}  // namespace
 
 void ConfettiBurst::OnEnable() {
     if (pieces_.empty()) {
@@ -39,7 +38,7 @@ void ConfettiBurst::Launch() {
         p.velocity = {side * rnd.Range(-0.35f, 0.25f) * v, v};
         p.life = rnd.Range(lifetime.x, lifetime.y);
         p.spin = rnd.Range(5.0f, 11.0f);
-        p.phase = rnd.Range(0.0f, 2 * kPi);
+        p.phase = rnd.Range(0.0f, 2 * std::numbers::pi_v<float>);
         if (p.rect) p.rect->anchoredPosition = p.home;
     }
     Step(0);

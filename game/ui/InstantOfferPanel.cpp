@@ -12,10 +12,6 @@
 #include "sdk/analytics/TavoAttributionEnums.h"
 
 namespace {
-StorePanel* Store() {
-    MenuManager* mm = MenuManager::Instance();
-    return mm ? mm->GetPanel<StorePanel>() : nullptr;
-}
 template <class T>
 T* At(const std::vector<eng::Ref<T>>& v, int i) {
     return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)].get() : nullptr;
@@ -29,7 +25,7 @@ void InstantOfferPanel::Open() {
     DataManager* dm = DataManager::Instance();
     int level = dm ? dm->GetLevel() : 1;
     if (level % m != 0) return;
-    StorePanel* store = Store();
+    StorePanel* store = StorePanel::Find();
     const StoreObject* item = store ? store->RandomStoreObject() : nullptr;
     if (!item) {
         // Nothing locked is left to win: the offer would have no prize.
@@ -88,7 +84,7 @@ void InstantOfferPanel::ClaimReward(int index) {
 }
 
 void InstantOfferPanel::Claim(StoreObject::ObjectType type) {
-    StorePanel* store = Store();
+    StorePanel* store = StorePanel::Find();
     int i = store ? store->IndexOf(storeObject) : -1;
     if (i < 0) {
         eng::LogWarning("InstantOfferPanel: the prize is not in the store's lists; nothing granted");

@@ -60,6 +60,11 @@ ShopButton* TheShopButton() {
 
 }  // namespace
 
+StorePanel* StorePanel::Find() {
+    MenuManager* mm = MenuManager::Instance();
+    return mm ? mm->GetPanel<StorePanel>() : nullptr;
+}
+
 void StorePanel::Describe(eng::Fields<StorePanel>& f) {
     UIPanel::Describe(f);
     f("unlockRandomButton", &StorePanel::unlockRandomButton)(

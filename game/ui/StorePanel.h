@@ -43,6 +43,8 @@ public:
     static constexpr float kDimmedTabAlpha = 0.6f;
 
     static void Describe(eng::Fields<StorePanel>& f);
+    /// The store panel of the running menu, if there is one.
+    static StorePanel* Find();
 
     /// Close, then build the rope and reel buttons (once, at launch).
     virtual void InitStore();

@@ -19,16 +19,9 @@
 #include "sdk/analytics/TavoAttributionEnums.h"
 
 namespace {
-TavoSdk::RemoteManager* Remote() {
-    return TavoSdk::RemoteManager::Instance();
-}
 int Interval() {
-    TavoSdk::RemoteManager* rm = Remote();
+    TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
     return rm ? rm->remote_watchandget_interval : 0;
-}
-StorePanel* Store() {
-    MenuManager* mm = MenuManager::Instance();
-    return mm ? mm->GetPanel<StorePanel>() : nullptr;
 }
 }  // namespace
 
@@ -47,7 +40,7 @@ float WatchAndGetPanel::FillBefore(int level, int n) {
 }
 
 bool WatchAndGetPanel::DirectMode() {
-    TavoSdk::RemoteManager* rm = Remote();
+    TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
     return rm && rm->remote_direct_inter_on_off;
 }
 
@@ -88,7 +81,7 @@ void WatchAndGetPanel::IncreaseBoxFillAmount(float amount) {
     currentAmount = direct ? 0 : f;
     if (t >= kShowAtFill) UIPanel::Open();
     GameSounds::Play(sounds::kGiftFill);
-    TavoSdk::RemoteManager* rm = Remote();
+    TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
     float seconds = rm ? rm->remote_endpanel_duration : 0;
     eng::Ref<WatchAndGetPanel> self(this);
     app()
@@ -110,7 +103,7 @@ void WatchAndGetPanel::CountEnded(float target) {
     currentAmount = target;
     std::string text = PercentText(target);
     if (boxPercentageText) boxPercentageText->text = text;
-    StorePanel* store = Store();
+    StorePanel* store = StorePanel::Find();
     // A full box with nothing left to unlock offers nothing: the flow goes on as for a partial box.
     bool full = text == "%100" && !(store && store->IsUnlockedAll());
     if (!full) {
@@ -154,12 +147,12 @@ void WatchAndGetPanel::WatchAndGetReward() {
     SetShown(reward, true);
     GameSounds::Play(sounds::kGiftOpen);
     const StoreObject* prize = nullptr;
-    if (StorePanel* store = Store()) prize = store->UnlockRandomReward();
+    if (StorePanel* store = StorePanel::Find()) prize = store->UnlockRandomReward();
     if (prize && rewardImage) rewardImage->sprite = prize->screenshot;
     TavoSdk::Analytics::LogAttributionEvent(TavoSdk::TavoAttributionEnums::rw_watch_and_get);
     if (DirectMode()) {
         SetShown(watchAndGetNextButton, false);  // the flow moves on by itself
-        TavoSdk::RemoteManager* rm = Remote();
+        TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
         eng::Ref<WatchAndGetPanel> self(this);
         app()
             .tweens
@@ -178,7 +171,7 @@ void WatchAndGetPanel::OnNoThanksButtonPressed() {
     MenuManager* mm = MenuManager::Instance();
     DataManager* dm = DataManager::Instance();
     if (EndGamePanel::RewardsRemain() && mm) mm->OpenPanel<InstantOfferPanel>();
-    TavoSdk::RemoteManager* rm = Remote();
+    TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
     if (rm && rm->remote_overworld_on_off && mm && mm->OpenPanel<OverworldPanel>()) {
         // The box is done with; left open it would sit over the map, its buttons live.
         Close();
