@@ -32,6 +32,7 @@ App::~App() {
     }
     roots_.clear();
     live_.clear();
+    for (PassList& list : passes_) list.items.clear();
     objects_.clear();
     // Services (outside-service stand-ins, sdk state) may hold on to systems such as the network
     // client or the dispatcher: they go before the systems do.
@@ -97,6 +98,10 @@ void App::Register(Component& c) {
     ++componentsVersion_;
     c.liveIndex_ = live_.size();
     live_.push_back(&c);
+    for (int p = 0; p < 3; ++p) {
+        c.passIndex_[p] = passes_[p].items.size();
+        passes_[p].items.push_back(&c);
+    }
     pendingStart_.push_back(&c);
 }
 
@@ -105,6 +110,13 @@ void App::Unregister(Component& c) {
     if (c.liveIndex_ < live_.size() && live_[c.liveIndex_] == &c) {
         live_[c.liveIndex_] = nullptr;
         ++liveNulls_;
+    }
+    for (int p = 0; p < 3; ++p) {
+        PassList& list = passes_[p];
+        if (c.passIndex_[p] < list.items.size() && list.items[c.passIndex_[p]] == &c) {
+            list.items[c.passIndex_[p]] = nullptr;
+            ++list.nulls;
+        }
     }
     auto it = std::find(pendingStart_.begin(), pendingStart_.end(), &c);
     if (it != pendingStart_.end()) *it = nullptr;
@@ -390,6 +402,41 @@ void App::DeliverHooks() {
     }
 }
 
+// What a pass creates waits for the next frame (n is fixed first); a component whose hook was the
+// empty one leaves the pass's list. Its slot is read again after the call: a component destroyed
+// in its own hook has already left the list.
+void App::RunPass(int pass) {
+    const uint8_t bit = static_cast<uint8_t>(1u << pass);
+    PassList& list = passes_[pass];
+    const size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i];
+        if (!c || !c->started_ || !c->isActiveAndEnabled() || Doomed(*c)) continue;
+        if (pass == 0)
+            c->FixedUpdate();
+        else if (pass == 1)
+            c->Update();
+        else
+            c->LateUpdate();
+        if (list.items[i] == c && (c->idlePasses_ & bit)) {
+            list.items[i] = nullptr;
+            ++list.nulls;
+        }
+    }
+}
+
+void App::CompactPass(PassList& list, int pass) {
+    if (list.nulls <= 64 || list.nulls * 4 <= list.items.size()) return;
+    size_t w = 0;
+    for (Component* c : list.items)
+        if (c) {
+            c->passIndex_[pass] = w;
+            list.items[w++] = c;
+        }
+    list.items.resize(w);
+    list.nulls = 0;
+}
+
 void App::RunFrame(double realDelta) {
     inFrame_ = true;
     time.Advance(realDelta);
@@ -406,11 +453,7 @@ void App::RunFrame(double realDelta) {
             break;
         }
         for (auto& s : systems_) s->FixedStep(time.fixedDeltaTime);
-        const size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->FixedUpdate();
-        }
+        RunPass(0);
     }
 
     // Start for everything enabled since the last frame; what Start creates starts next frame.
@@ -426,22 +469,10 @@ void App::RunFrame(double realDelta) {
             pendingStart_.push_back(c);
         }
     }
-    {
-        const size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->Update();
-        }
-    }
+    RunPass(1);
     routines.Tick();
     tweens.Update(time.deltaTime, time.unscaledDeltaTime);
-    {
-        const size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !Doomed(*c)) c->LateUpdate();
-        }
-    }
+    RunPass(2);
     for (auto& s : systems_) s->Render();
     routines.TickEndOfFrame();
     FlushDestroys();
@@ -462,6 +493,7 @@ void App::RunFrame(double realDelta) {
         live_.resize(w);
         liveNulls_ = 0;
     }
+    for (int p = 0; p < 3; ++p) CompactPass(passes_[p], p);
     for (auto& s : systems_) s->EndFrame();
     inFrame_ = false;
 }

@@ -254,6 +254,15 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
     std::vector<Component*> live_;  // creation order; nullptr where destroyed
+    // Per pass (fixed update, update, late update): live_'s order, without the components whose
+    // hook for that pass turned out to be the empty one; nullptr where dropped or destroyed.
+    struct PassList {
+        std::vector<Component*> items;
+        size_t nulls = 0;
+    };
+    PassList passes_[3];
+    void RunPass(int pass);
+    void CompactPass(PassList& list, int pass);
     std::vector<Component*> pendingStart_;
     // Weak: a queued target can be freed before the flush (its subtree went first, or a scene load).
     std::vector<Ref<SceneObject>> destroyQueue_;

@@ -5,6 +5,7 @@
 // Physics and pointer events arrive through the virtual handlers below; the types are defined by
 // engine/physics and engine/input.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,12 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty per-frame hooks mark themselves idle on their first call, and the App's frame stops
+    // walking that component for that pass: most components (renderers, colliders, layout) never
+    // override them, and walking thousands of them every frame cost most of a frame.
+    virtual void FixedUpdate() { idlePasses_ |= kFixedPass; }
+    virtual void Update() { idlePasses_ |= kUpdatePass; }
+    virtual void LateUpdate() { idlePasses_ |= kLatePass; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool paused) { (void)paused; }
@@ -93,6 +97,9 @@ private:
     bool destroyed_ = false;
     bool destroyQueued_ = false;  // Destroy(component) asked; gone at the end of the frame
     size_t liveIndex_ = 0;
+    static constexpr uint8_t kFixedPass = 1, kUpdatePass = 2, kLatePass = 4;
+    uint8_t idlePasses_ = 0;    // the passes whose hook is the empty one above
+    size_t passIndex_[3] = {};  // this component's slot in each of the App's pass lists
 };
 
 }  // namespace eng
