@@ -286,6 +286,8 @@ TEST(HouseAdRun, AShownHouseAdPingsItsImpressionTracker) {
     // With no fill from the mediation stand-in, every interstitial falls back to a house ad.
     GameRun run = PlayGame(dir, server->BaseUrl(), 6, {"--set services.mediation.fillRate=0"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
+    // Every house ad is closed and play goes on: a bot stuck on an end card plays one level.
+    EXPECT_NE(run.out.find(" 6 won"), std::string::npos) << run.out;
     EXPECT_GE(server->adRequests(), 1);
     auto pings = Column(server->store(), "SELECT placement FROM ad_hits WHERE kind = ?", {"impression"});
     ASSERT_GE(pings.size(), 1u) << "no house-ad impression reached the tracker";

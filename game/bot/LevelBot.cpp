@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -139,7 +140,14 @@ eng::SceneObject* LevelBot::Shown(const std::string& path) const {
 
 eng::SceneObject* LevelBot::Pressable(const std::string& path) const {
     eng::SceneObject* o = Shown(path);
-    return o && eng::GroupAlphaOf(*o) > 0.01f && eng::GroupsInteractable(*o) ? o : nullptr;
+    if (!o || eng::GroupAlphaOf(*o) <= 0.01f || !eng::GroupsInteractable(*o)) return nullptr;
+    // A button drawn under something else (an ad's skip button under its end card) is seen but
+    // not pressed: the tap lands on what covers it.
+    auto* input = app_.GetSystem<eng::Input>();
+    std::optional<eng::Vec2> at = input ? input->ScreenPointOf(*o) : std::nullopt;
+    if (!at) return o;
+    eng::SceneObject* hit = eng::UiHub::Of(app_).Raycast(*at);
+    return !hit || hit->transform().IsChildOf(o->transform()) ? o : nullptr;
 }
 
 const LevelSolution* LevelBot::CurrentLevel(eng::SceneObject*& root) const {
