@@ -30,7 +30,9 @@ test: build
 
 # The sanitizer run (clang, AddressSanitizer + UndefinedBehaviorSanitizer; the gcc-asan preset is
 # the same with GCC) covers the unit and scenario tests; windowed tests skip there (no display),
-# since the GL driver and D-Bus libraries under them leak on their own.
+# since the GL driver and D-Bus libraries under them leak on their own. The every-listed-mistake
+# sweep runs in the release build only: it replays the code paths the level sweep already takes
+# under the sanitizers, 24 levels over, for about a sixth of this run's CPU.
 test-asan:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset asan -j $(JOBS)
@@ -45,8 +47,9 @@ test-arm64:
 	@cmake --build --preset arm64 -j $(JOBS)
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64 -j $(JOBS)
 
-# CI's share of it: the game and dev server binaries and the physics and level tests only,
-# without the slow every-listed-mistake sweep (make test-arm64 runs that); .ci/run gives the times.
+# CI's share of it: the game binary and the physics and level tests only, without the slow
+# every-listed-mistake sweep (make test-arm64 runs that, and builds the dev server, which never
+# ships to a phone); .ci/run gives the times.
 test-arm64-ci:
 	@bash scripts/install-deps.sh --arm64
 	@cmake --preset arm64 > /dev/null

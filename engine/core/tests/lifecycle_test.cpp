@@ -139,6 +139,41 @@ TEST_F(LifecycleTest, FramePhasesRunInOrder) {
                             "Render", "endOfFrame", "A:OnDisable", "A:OnDestroy", "EndFrame"));
 }
 
+// Components with only the empty per-frame hooks leave the frame's passes; many of them come and
+// go (so the pass lists compact) while the ones that update keep their creation order, and one
+// created, disabled or destroyed along the way is handled as before.
+TEST_F(LifecycleTest, IdleComponentsLeaveThePassesWithoutDisturbingTheOnesThatUpdate) {
+    class Idle : public eng::Component {};
+    std::vector<eng::SceneObject*> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(&app.CreateObject("idle" + std::to_string(i)));
+        idle.back()->AddComponent<Idle>();
+        if (i == 100) Spawn("A");
+        if (i == 200) Spawn("B");
+    }
+    Probe& c = Spawn("C");
+    t.Frame();
+    journal.Take();
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "B:Update", "C:Update", "A:LateUpdate",
+                                            "B:LateUpdate", "C:LateUpdate"));
+    for (eng::SceneObject* o : idle) app.Destroy(o);
+    app.Destroy(app.Find("B"));
+    t.Frame();  // B still runs this frame: it goes at the end of it, with the idle ones
+    journal.Take();
+    c.SetEnabled(false);
+    Spawn("D");
+    journal.Take();
+    t.Frame();
+    EXPECT_THAT(journal.Take(),
+                ElementsAre("D:Start", "A:Update", "D:Update", "A:LateUpdate", "D:LateUpdate"));
+    c.SetEnabled(true);
+    journal.Take();
+    t.Frame();
+    EXPECT_THAT(journal.Take(), ElementsAre("A:Update", "C:Update", "D:Update", "A:LateUpdate",
+                                            "C:LateUpdate", "D:LateUpdate"));
+}
+
 TEST_F(LifecycleTest, PauseAndFocusReachOnlyActiveEnabledComponents) {
     Spawn("On");
     Spawn("Off").SetEnabled(false);
