@@ -47,9 +47,10 @@ test-arm64:
 	@cmake --build --preset arm64 -j $(JOBS)
 	@env -u DISPLAY STRAPGO_REQUIRE_DISPLAY=0 ctest --preset arm64 -j $(JOBS)
 
-# CI's share of it: the game binary and the physics and level tests only, without the slow
-# every-listed-mistake sweep (make test-arm64 runs that, and builds the dev server, which never
-# ships to a phone); .ci/run gives the times.
+# CI's share of it: the game binary and the physics and level tests only, the level sweep at 60
+# frames a second (the floating point the phone computes), without the 20-frames-a-second pass or
+# the slow every-listed-mistake sweep (make test-arm64 runs those, and builds the dev server, which
+# never ships to a phone); .ci/run gives the times.
 test-arm64-ci:
 	@bash scripts/install-deps.sh --arm64
 	@cmake --preset arm64 > /dev/null

@@ -54,6 +54,14 @@ function(strapgo_module name)
 endfunction()
 
 # strapgo_tests(NAME DEPS ... [DIR dir]): one gtest binary from every tests/*.cpp of the folder.
+# Test binaries a build leaves out (STRAPGO_SKIP_TESTS, a list; also from the environment): they
+# show in ctest as <name>_NOT_BUILT. CI's sanitizer build skips the game's own test binaries,
+# whose code the end-to-end runs of the whole game cover under the same sanitizers.
+set(STRAPGO_SKIP_TESTS "" CACHE STRING "Test binaries not to build")
+if(DEFINED ENV{STRAPGO_SKIP_TESTS})
+  set(STRAPGO_SKIP_TESTS "$ENV{STRAPGO_SKIP_TESTS}")
+endif()
+
 function(strapgo_tests name)
   if(NOT STRAPGO_TESTS)
     return()
@@ -67,6 +75,9 @@ function(strapgo_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  if(name IN_LIST STRAPGO_SKIP_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} strapgo_testkit GTest::gtest_main GTest::gmock strapgo_warnings)
   # Discovery runs the binary (under the emulator in a cross build), hence the longer limit.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
