@@ -53,8 +53,8 @@ struct CountryReplyTest : ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(CountryReplyTest, ReplyGivesCodeAndOneLogLine) {
     const ReplyCase& c = GetParam();
+    int hits = 0;  // declared first: the server's handler threads count into it
     testpeer::Server server;
-    int hits = 0;
     server->Get("/data/reverse-geocode-client", [&](const httplib::Request& req, httplib::Response& res) {
         ++hits;
         EXPECT_TRUE(req.params.empty());
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CountryLookup, NoNetworkMakesNoRequestAndLogsNothing) {
+    int hits = 0;  // declared first: the server's handler threads count into it
     testpeer::Server server;
-    int hits = 0;
     server->Get("/data/reverse-geocode-client", [&](const httplib::Request&, httplib::Response&) { ++hits; });
     Lookup lookup(server.Url(""));
     lookup.sdk.http->SetReachability(eng::Reachability::Offline);

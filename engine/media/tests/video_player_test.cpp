@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,10 @@ std::string ReadText(const std::string& path) {
 struct VideoApp {
     eng::test::TestApp t;
     eng::test::TempDir data;
-    testpeer::Server server;
     std::string mp4 = ReadText(std::string(STRAPGO_TEST_MEDIA_DIR) + "/ad.mp4");
-    int downloads = 0;
+    std::atomic<int> downloads{0};  // counted on the peer's handler threads
+    // After what its routes read: stopped, and its handler threads joined, before those go.
+    testpeer::Server server;
     eng::NullAudioSink* sink = nullptr;
     eng::VideoPlayer* player = nullptr;
     int prepared = 0, ended = 0, errors = 0;

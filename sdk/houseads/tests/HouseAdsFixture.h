@@ -115,8 +115,10 @@ struct Served {
 };
 
 struct HouseAdsApp {
-    testpeer::Server server;  // first in, last out: it outlives the App's requests
+    // What the routes serve outlives the server, whose handler threads may still be answering a
+    // request while the fixture is torn down; the server outlives the App's requests.
     Served served;
+    testpeer::Server server;
     eng::test::TestApp t;
     eng::test::TempDir data;
     eng::Platform* platform = nullptr;
