@@ -76,7 +76,11 @@ TEST(HouseAdManager, RejectedAdReloadsAfterTwoSecondsWithoutJsonFailed) {
     h.served.iconStatus = 404;
     h.t.dt = 0.05;
     h.manager->Initialize();
-    ASSERT_TRUE(h.RunUntil([&] { return h.Events("tavoads_inter_iconFailed") >= 1; })) << h.LogText();
+    // Both chains fetch at once: count from when both were rejected, or a late first request of
+    // one chain would read as the other's reload.
+    ASSERT_TRUE(h.RunUntil([&] {
+        return h.Events("tavoads_inter_iconFailed") >= 1 && h.Events("tavoads_rw_iconFailed") >= 1;
+    })) << h.LogText();
     EXPECT_TRUE(h.Logged("[TavoAds] Failed to load ad's icon."));
     int hits = h.served.adHits;
     h.RunFor(1.5);
