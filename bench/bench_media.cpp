@@ -97,39 +97,40 @@ void BM_GifDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_GifDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The 720x1280 bench clip opened for a 1080x1920 screen, or null with the benchmark skipped.
+auto OpenBenchClip(benchmark::State& state, eng::VideoInfo& info) {
+    auto stream = eng::MakeFfmpegStream();
+    std::string error;
+    if (!stream->Open(kMedia + "/bench_720x1280.mp4", 1080, 1920, info, error)) {
+        state.SkipWithError(error.c_str());
+        stream.reset();
+    }
+    return stream;
+}
+
 void BM_VideoPrepare(benchmark::State& state) {
-    const std::string path = kMedia + "/bench_720x1280.mp4";
     for (auto _ : state) {
-        auto stream = eng::MakeFfmpegStream();
         eng::VideoInfo info;
-        std::string error;
-        if (!stream->Open(path, 1080, 1920, info, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!OpenBenchClip(state, info)) return;
         benchmark::DoNotOptimize(info.length);
     }
 }
 BENCHMARK(BM_VideoPrepare)->Unit(benchmark::kMillisecond);
 
 void BM_VideoDecode(benchmark::State& state) {
-    const std::string path = kMedia + "/bench_720x1280.mp4";
     double length = 0, decoding = 0;
     size_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto stream = eng::MakeFfmpegStream();
         eng::VideoInfo info;
-        std::string error;
-        if (!stream->Open(path, 1080, 1920, info, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        auto stream = OpenBenchClip(state, info);
+        if (!stream) return;
         length = info.length;
         state.ResumeTiming();
         double t0 = ThreadSeconds();
         eng::DecodedFrame frame;
         eng::DecodedAudio audio;
+        std::string error;
         frames = 0;
         for (;;) {
             eng::StreamStep step = stream->Next(frame, audio, error);
