@@ -6,15 +6,14 @@ script only saves typing the geometry of seats, belts and buckles once per layou
 
 Car-local axes: x to the right, y up, z forward (the car drives toward +z). Seats sit on a floor
 whose top is y = 0.45; their cushions' tops are y = 0.6."""
-import json
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from belt_styles import REELS, ROPES  # noqa: E402
+from content_json import write  # noqa: E402
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 # The level camera (a child of the car): high behind the car, looking down the cabin.
 CAM_POS = (0.0, 8.0, -0.9)
@@ -805,14 +804,6 @@ LEVELS = [
     ("The Grand Tour", [("FL", "person"), ("FR", "person"), ("BL", "person"), ("BM", "suitcase"), ("BR", "person")],
      [(0.9, 0.62), (-0.9, -0.78)], None),
 ]
-
-
-def write(path, doc):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
 
 
 def main():

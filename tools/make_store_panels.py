@@ -6,10 +6,12 @@ pixels, so every phone shape from 4:3 to 20:9 shows all of it.
 
 usage: tools/make_store_panels.py   (writes under content/templates/ui)
 """
-import json
 import os
+import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_json import write  # noqa: E402
+
 ROUNDED = "pictures/ui/rounded.png#40,40,40,40"
 STORE = "/Canvas/StorePanel"
 GIFT = "/Canvas/WatchAndGetPanel"
@@ -262,14 +264,6 @@ def instant_offer_panel():
             node("NoThanksButton", rect((0, -720), (520, 110)),
                  [image("#FFFFFF00", raycast=True), click(OFFER, "InstantOfferPanel", "OnCloseButtonPressed")],
                  [node("Label", fill(), [text("不用了，谢谢", 58, "#E6ECFF"), shadow([0, 0, 0, 0.5], [0, -4])])])]}
-
-
-def write(path, doc):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
 
 
 def main():
