@@ -126,4 +126,13 @@ inline std::string BuckleJson(const std::string& name, float x, float z = 0) {
                       { "type": "Buckle" } ] })";
 }
 
+/// A level of two belts, BeltA at x -1.2 and BeltB at 0.6, and the two buckles given.
+inline std::string TwoBeltLevel(const std::string& buckle1, const std::string& buckle2) {
+    return R"({ "name": "Level", "children": [
+            { "name": "Ropes", "children": [ )" +
+           BeltJson("BeltA", -1.2f) + "," + BeltJson("BeltB", 0.6f) + R"( ] },
+            { "name": "Buckles", "children": [ )" +
+           buckle1 + "," + buckle2 + R"( ] } ] })";
+}
+
 }  // namespace leveltest

@@ -33,11 +33,7 @@ struct BeltTest : ::testing::Test {
     Buckle* b2 = nullptr;
 
     void SetUp() override {
-        root = w.Build(R"({ "name": "Level", "children": [
-            { "name": "Ropes", "children": [ )" +
-                       BeltJson("BeltA", -1.2f) + "," + BeltJson("BeltB", 0.6f) + R"( ] },
-            { "name": "Buckles", "children": [ )" +
-                       BuckleJson("B1", 0) + "," + BuckleJson("B2", 1.6f) + R"( ] } ] })");
+        root = w.Build(leveltest::TwoBeltLevel(BuckleJson("B1", 0), BuckleJson("B2", 1.6f)));
         ASSERT_NE(root, nullptr);
         a = root->transform().Find("Ropes/BeltA/End")->object().GetComponent<Belt_Car>();
         b = root->transform().Find("Ropes/BeltB/End")->object().GetComponent<Belt_Car>();

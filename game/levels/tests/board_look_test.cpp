@@ -21,8 +21,6 @@
 #include "game/levels/tests/LevelWorld.h"
 #include "game/levels/tests/PlayWorld.h"
 
-using leveltest::BeltJson;
-
 namespace {
 
 // A buckle as the level template dresses it: the look and its ring.
@@ -43,11 +41,7 @@ struct BoardLook : ::testing::Test {
     BuckleLook *k1 = nullptr, *k2 = nullptr;
 
     void SetUp() override {
-        root = w.Build(R"({ "name": "Level", "children": [
-            { "name": "Ropes", "children": [ )" +
-                       BeltJson("BeltA", -1.2f) + "," + BeltJson("BeltB", 0.6f) + R"( ] },
-            { "name": "Buckles", "children": [ )" +
-                       LookedBuckle("B1", 0) + "," + LookedBuckle("B2", 1.6f) + R"( ] } ] })");
+        root = w.Build(leveltest::TwoBeltLevel(LookedBuckle("B1", 0), LookedBuckle("B2", 1.6f)));
         ASSERT_NE(root, nullptr);
         a = End("BeltA");
         b = End("BeltB");
