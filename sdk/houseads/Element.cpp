@@ -12,17 +12,6 @@ namespace {
 constexpr float kSlide = 500;     // reference pixels
 constexpr float kSlideSpeed = 5;  // progress per second of game time: 0.2 s
 constexpr float kStoreWait = 5;   // real seconds before the install button comes in
-// Moves `pivot` from `start` to `end` over 0.2 s of game time; stops if the pivot goes.
-eng::Routine Slide(eng::App& app, eng::Ref<eng::Transform> pivot, eng::Vec3 start, eng::Vec3 end) {
-    float p = 0;
-    while (p < 1) {
-        p += app.time.deltaTime * kSlideSpeed;
-        float k = std::min(p, 1.0f);
-        if (!pivot) co_return;
-        pivot->localPosition = start + (end - start) * k;
-        if (p < 1) co_await eng::NextFrame();
-    }
-}
 }  // namespace
 
 void Element::Init() {
@@ -86,7 +75,14 @@ eng::Routine SkipButton::ButtonAnimation(float delay) {
     if (!pivot) co_return;
     pivot->localPosition = {initPos.x - kSlide, initPos.y, 0};
     Element::Show(delay);
-    co_await Slide(app(), pivot, pivot->localPosition, initPos);
+    eng::Vec3 start = pivot->localPosition, end = initPos;
+    float p = 0;
+    while (p < 1) {
+        p += app().time.deltaTime * kSlideSpeed;
+        float k = std::min(p, 1.0f);
+        if (pivot) pivot->localPosition = start + (end - start) * k;
+        if (p < 1) co_await eng::NextFrame();
+    }
 }
 
 void StoreButton::SetUp(std::shared_ptr<eng::Sprite> icon) {
@@ -104,7 +100,14 @@ eng::Routine StoreButton::ShowAnimation() {
     pivot->localPosition = {initPos.x + kSlide, initPos.y, 0};
     co_await eng::RealSeconds(kStoreWait);
     Element::Show(0);
-    co_await Slide(app(), pivot, pivot->localPosition, {initPos.x, initPos.y, 0});
+    eng::Vec3 start = pivot->localPosition, end{initPos.x, initPos.y, 0};
+    float p = 0;
+    while (p < 1) {
+        p += app().time.deltaTime * kSlideSpeed;
+        float k = std::min(p, 1.0f);
+        if (pivot) pivot->localPosition = start + (end - start) * k;
+        if (p < 1) co_await eng::NextFrame();
+    }
 }
 
 std::string Timer::Label(float seconds) {
