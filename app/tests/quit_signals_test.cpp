@@ -59,7 +59,8 @@ TEST(QuitSignals, ASignalCutsASleepShort) {
 }
 
 TEST(QuitSignals, AnInheritedIgnoreAndTheEarlierHandlersStay) {
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);

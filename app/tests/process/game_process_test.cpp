@@ -73,7 +73,8 @@ class GameProcess {
 public:
     /// Start `argv` (GameCommand: the game and its arguments) in the test's environment plus
     /// `environment` ("NAME=value").
-    GameProcess(std::vector<std::string> argv, std::string outputPath, std::vector<std::string> environment = {})
+    GameProcess(std::vector<std::string> argv, std::string outputPath,
+                std::vector<std::string> environment = {})
         : output_(std::move(outputPath)) {
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
@@ -178,7 +179,8 @@ struct DataFolder {
     DataFolder() {
         PlayerData record;
         std::string problem;
-        const std::string packaged = eng::ReadWholeFile(eng::test::SourceDir() + "/content/playerData.json").value_or("");
+        const std::string packaged =
+            eng::ReadWholeFile(eng::test::SourceDir() + "/content/playerData.json").value_or("");
         EXPECT_TRUE(DataManager::ParseRecord(packaged, record, problem)) << problem;
         record.level = kSeededLevel;
         record.openCount = kSeededOpens;
@@ -241,8 +243,8 @@ std::vector<std::string> GameCommand(const DataFolder& data, const std::vector<s
     std::vector<std::string> argv;
     // The runner is empty, or the emulator of a cross build (qemu-aarch64).
     if (std::string runner = STRAPGO_GAME_RUNNER; !runner.empty()) argv.push_back(runner);
-    argv.insert(argv.end(), {STRAPGO_GAME_BINARY, "--content", eng::test::SourceDir() + "/content", "--data-dir",
-                             data.path, "--seed", "7"});
+    argv.insert(argv.end(), {STRAPGO_GAME_BINARY, "--content", eng::test::SourceDir() + "/content",
+                             "--data-dir", data.path, "--seed", "7"});
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
 }
@@ -267,7 +269,8 @@ TEST_P(QuitSignal, EndsTheRunWithinASecondAndKeepsTheSaves) {
     if (c.windowed) {
         if (!std::getenv("DISPLAY")) {
             const char* required = std::getenv("STRAPGO_REQUIRE_DISPLAY");
-            if (required && std::string(required) == "1") FAIL() << "STRAPGO_REQUIRE_DISPLAY=1 but no DISPLAY";
+            if (required && std::string(required) == "1")
+                FAIL() << "STRAPGO_REQUIRE_DISPLAY=1 but no DISPLAY";
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         }
         mode = {"--set", "audio.driver=dummy"};
@@ -301,17 +304,19 @@ std::string QuitCaseName(const ::testing::TestParamInfo<QuitCase>& info) {
     return std::string(info.param.windowed ? "Windowed" : "Headless") + "_" + info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, QuitSignal,
-                         ::testing::Values(QuitCase{false, SIGTERM, "SIGTERM"}, QuitCase{false, SIGINT, "SIGINT"},
-                                           QuitCase{false, SIGHUP, "SIGHUP"}, QuitCase{true, SIGTERM, "SIGTERM"},
-                                           QuitCase{true, SIGINT, "SIGINT"}, QuitCase{true, SIGHUP, "SIGHUP"}),
-                         QuitCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QuitSignal,
+    ::testing::Values(QuitCase{false, SIGTERM, "SIGTERM"}, QuitCase{false, SIGINT, "SIGINT"},
+                      QuitCase{false, SIGHUP, "SIGHUP"}, QuitCase{true, SIGTERM, "SIGTERM"},
+                      QuitCase{true, SIGINT, "SIGINT"}, QuitCase{true, SIGHUP, "SIGHUP"}),
+    QuitCaseName);
 
 // A signal the game was started with ignored (nohup's SIGHUP) stays ignored; the others still quit.
 TEST(QuitSignalIgnored, AnInheritedIgnoreIsKept) {
     DataFolder data;
     std::vector<std::string> command = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
-    for (std::string& a : GameCommand(data, {"--headless", "--seconds", "120"})) command.push_back(std::move(a));
+    for (std::string& a : GameCommand(data, {"--headless", "--seconds", "120"}))
+        command.push_back(std::move(a));
     GameProcess game(std::move(command), data.dir.str() + "/out.txt");
     ASSERT_TRUE(game.started());
     ASSERT_TRUE(game.WaitForLine("strapgo: running", 60)) << game.Output();
@@ -354,13 +359,15 @@ TEST_P(QuitWhileWaiting, OnTheNetworkStillEndsWithinASecond) {
         host = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     } else {
         if (kSanitized || std::getenv("STRAPGO_EMULATED"))
-            GTEST_SKIP() << "the lookup is made slow by a preloaded library, which a sanitized or emulated game "
-                            "cannot take";
+            GTEST_SKIP()
+                << "the lookup is made slow by a preloaded library, which a sanitized or emulated game "
+                   "cannot take";
         environment = {std::string("LD_PRELOAD=") + STRAPGO_SLOW_LOOKUP, "STRAPGO_SLOW_LOOKUP_SEEN=" + seen};
         host = "http://studio.slow-lookup.test:8765";
     }
     std::vector<std::string> args = {"--headless", "--seconds", "120"};
-    for (const char* name : {"eventCollection", "revenueCollection", "houseAds", "reverseGeocode", "remoteConfig"})
+    for (const char* name :
+         {"eventCollection", "revenueCollection", "houseAds", "reverseGeocode", "remoteConfig"})
         args.insert(args.end(), {"--set", std::string("hosts.") + name + "=" + host});
     GameProcess game(GameCommand(data, args), data.dir.str() + "/out.txt", environment);
     ASSERT_TRUE(game.started());
@@ -388,7 +395,9 @@ TEST_P(QuitWhileWaiting, OnTheNetworkStillEndsWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, QuitWhileWaiting, ::testing::Values("NoAnswer", "NoLookup"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // ---- a run killed while it saves ---------------------------------------------------------------
 
@@ -402,8 +411,8 @@ TEST(KilledRun, InTheMiddleOfASaveBurstLeavesReadableSaves) {
     for (const auto& kill : kills) {
         SCOPED_TRACE("killed after " + std::to_string(kill.rewrites) + " saves");
         DataFolder data;
-        GameProcess game(GameCommand(data, {"--headless", "--fast", "--autoplay", "--bot-collect", "--levels", "12",
-                                            "--seconds", "600"}),
+        GameProcess game(GameCommand(data, {"--headless", "--fast", "--autoplay", "--bot-collect", "--levels",
+                                            "12", "--seconds", "600"}),
                          data.dir.str() + "/out.txt");
         ASSERT_TRUE(game.started());
         // Each save puts a new file under the name: another inode or modification time.
@@ -439,7 +448,8 @@ TEST(KilledRun, InTheMiddleOfASaveBurstLeavesReadableSaves) {
         GameProcess next(GameCommand(data, {"--headless", "--fast", "--scene", "1", "--frames", "30"}),
                          data.dir.str() + "/next.txt");
         const auto nextStatus = next.Exited(60);
-        EXPECT_TRUE(nextStatus && WIFEXITED(*nextStatus) && WEXITSTATUS(*nextStatus) == 0) << ExitText(nextStatus);
+        EXPECT_TRUE(nextStatus && WIFEXITED(*nextStatus) && WEXITSTATUS(*nextStatus) == 0)
+            << ExitText(nextStatus);
         const std::string said = next.Output();
         EXPECT_EQ(LinesHolding(said, "Returning User").size(), 1u) << said;
         EXPECT_TRUE(LinesHolding(said, "DataManager:").empty()) << said;
@@ -484,9 +494,11 @@ TEST_P(FailedScriptStep, EndsTheRunAtOnceWithExitStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedScriptStep,
     ::testing::Values(
-        ScriptCase{"WaitForTimesOut", R"([ { "wait": 0.5 }, { "waitFor": "Nowhere/Panel", "timeout": 1 }, { "key": "W" } ])",
+        ScriptCase{"WaitForTimesOut",
+                   R"([ { "wait": 0.5 }, { "waitFor": "Nowhere/Panel", "timeout": 1 }, { "key": "W" } ])",
                    R"([error] Script: step 2: waitFor "Nowhere/Panel" timed out)"},
-        ScriptCase{"TapOnAMissingObject", R"([ { "wait": 0.5 }, { "tap": "Level/NoSuchBelt/End" }, { "key": "W" } ])",
+        ScriptCase{"TapOnAMissingObject",
+                   R"([ { "wait": 0.5 }, { "tap": "Level/NoSuchBelt/End" }, { "key": "W" } ])",
                    R"([error] Script: step 2: tap target not found: "Level/NoSuchBelt/End")"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 

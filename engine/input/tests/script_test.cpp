@@ -73,7 +73,8 @@ TEST_F(ScriptTest, WaitForTimesOutAndFailsTheRun) {
 // A step that fails, for a missing target or a member of the wrong type, names itself in one
 // line, ends the run (the app's quit) and runs nothing after it; none of them throws out of the
 // frame.
-TEST_F(ScriptTest, AFailedStepEndsTheRunAtOnce) {
+// One App per case (only one may run at a time), hence no fixture.
+TEST(ScriptFailure, AFailedStepEndsTheRunAtOnce) {
     const struct {
         const char* step;
         const char* logged;
