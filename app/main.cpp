@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "app/Engine.h"
 #include "app/Options.h"
+#include "app/QuitSignals.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/net/Http.h"
@@ -25,6 +25,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 int Run(const app::Options& o) {
+    // First, so a signal during start-up is kept and quits the run as soon as its loop begins.
+    const app::QuitSignals signals;
     eng::AppOptions ao;
     ao.contentDir = o.contentDir;
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -90,7 +92,15 @@ int Run(const app::Options& o) {
     auto last = next;
     long frames = 0;
     bool paced = true;
-    while (!game.quitRequested()) {
+    game.log.Message(windowed ? "strapgo: running in a window" : "strapgo: running headless");
+    for (;;) {
+        // A quit signal takes the path a closed window does.
+        if (const int signal = signals.Received(); signal && !game.quitRequested()) {
+            game.log.Message(std::string("strapgo: ") + app::QuitSignals::Name(signal) +
+                             " received; quitting");
+            game.Quit();
+        }
+        if (game.quitRequested()) break;
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && game.time.unscaledTime + 1e-9 >= *o.seconds) break;
         auto start = clock::now();
@@ -109,7 +119,7 @@ int Run(const app::Options& o) {
         paced = true;
         next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
         if (next > now)
-            std::this_thread::sleep_until(next);
+            signals.SleepUntil(next);
         else if (now - next > std::chrono::milliseconds(250))
             next = now;  // fell behind: do not race to catch up
     }

@@ -20,7 +20,7 @@ public:
     void Tick() {
         for (int guard = 0; guard < 64 && running(); ++guard) {
             const Json& step = steps_[index_];
-            if (!Step(step)) return;  // step needs more frames
+            if (!StepChecked(step)) return;  // step needs more frames
             ++index_;
             stepStart_ = -1;
             phase_ = 0;
@@ -50,10 +50,24 @@ private:
         return input_.ScreenPointOf(*obj);
     }
 
+    // A failed step ends the run at once: what follows it assumed it had worked.
     void Fail(const std::string& why) {
         app_.log.Error("Script: step " + std::to_string(index_ + 1) + ": " + why);
         failed_ = true;
         input_.SetPointer(false, lastPoint_);
+        app_.Quit();
+    }
+
+    // A member of the wrong type ("wait": "1") fails its step instead of ending the process.
+    bool StepChecked(const Json& s) {
+        try {
+            return Step(s);
+        } catch (const Json::exception&) {
+            std::string text = s.dump(-1, ' ', false, Json::error_handler_t::replace);
+            if (text.size() > 200) text = text.substr(0, 200) + "...";
+            Fail("cannot be read: " + text);
+            return true;
+        }
     }
 
     // Returns true when the step is finished.

@@ -221,6 +221,11 @@ struct Http::Worker {
         CURL* e = t.easy.get();
         curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // Ending a transfer whose name lookup is still running leaves the lookup thread to finish
+        // on its own instead of waiting for it: a slow DNS answer would hold a quit for seconds.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         // GETs follow redirects to any host (media and trackers move between hosts) but never
         // from https down to http; a POST's redirects are judged in `finish`.

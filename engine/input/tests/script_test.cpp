@@ -70,4 +70,50 @@ TEST_F(ScriptTest, WaitForTimesOutAndFailsTheRun) {
     EXPECT_TRUE(a->events.empty());
 }
 
+// A step that fails, for a missing target or a member of the wrong type, names itself in one
+// line, ends the run (the app's quit) and runs nothing after it; none of them throws out of the
+// frame.
+// One App per case (only one may run at a time), hence no fixture.
+TEST(ScriptFailure, AFailedStepEndsTheRunAtOnce) {
+    const struct {
+        const char* step;
+        const char* logged;
+    } cases[] = {
+        {R"({ "tap": "Missing" })", R"(tap target not found: "Missing")"},
+        {R"({ "drag": { "from": "Missing", "to": "B" } })", R"(drag start not found: "Missing")"},
+        {R"({ "press": "Missing" })", "press target not found"},
+        {R"({ "jump": 1 })", R"(unknown step {"jump":1})"},
+        {R"({ "wait": "1" })", R"(cannot be read: {"wait":"1"})"},
+        {R"({ "waitFor": "Missing", "timeout": "soon" })",
+         R"(cannot be read: {"waitFor":"Missing","timeout":"soon"})"},
+        {R"({ "waitFor": "B", "active": "yes" })", R"(cannot be read: {"waitFor":"B","active":"yes"})"},
+        {R"({ "drag": 5 })", R"(cannot be read: {"drag":5})"},
+        {R"({ "key": 5 })", R"(cannot be read: {"key":5})"},
+        {R"({ "pause": "yes" })", R"(cannot be read: {"pause":"yes"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        test::TestApp app;
+        auto& in = app->AddSystem(std::make_unique<Input>(app.app()));
+        auto& target = app->CreateObject("B");
+        auto& clicks = target.AddComponent<Clicks>();
+        HalvesRaycaster everywhere;
+        everywhere.a = everywhere.b = &target;
+        in.AddRaycaster(&everywhere);
+        in.AddLocator([](SceneObject&) { return std::optional<Vec2>(Vec2{900, 500}); });
+        ASSERT_TRUE(in.LoadScript(std::string(R"({ "steps": [ { "wait": 0.1 }, )") + c.step +
+                                  R"(, { "tap": "B" } ] })"));
+        app.Frames(3);
+        EXPECT_FALSE(app->quitRequested());  // still waiting on the first step
+        app.RunSeconds(0.5);
+        EXPECT_TRUE(in.scriptFailed());
+        EXPECT_TRUE(app->quitRequested());
+        int stepLines = 0;
+        for (const LogLine& l : app->log.Lines()) stepLines += l.text.starts_with("Script: step") ? 1 : 0;
+        EXPECT_EQ(stepLines, 1);
+        EXPECT_TRUE(app->log.Contains(std::string("Script: step 2: ") + c.logged));
+        EXPECT_TRUE(clicks.events.empty());
+    }
+}
+
 }  // namespace
