@@ -229,7 +229,17 @@ struct Http::Worker {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.job.method == Method::Get ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+        if (t.job.media) {
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.mediaTimeoutSeconds, 120));
+            if (o.mediaMinBytesPerSecond > 0) {
+                // curl averages the speed over the last seconds and counts whole seconds.
+                curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.mediaMinBytesPerSecond);
+                curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                                 static_cast<long>(std::ceil(ToMillis(o.mediaStallSeconds, 10) / 1000.0)));
+            }
+        } else {
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+        }
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
@@ -355,6 +365,7 @@ HttpHandle Http::GetBytes(std::string url, HttpCallback callback, size_t maxByte
     job.method = Method::Get;
     job.url = std::move(url);
     job.cap = maxBytes ? std::min(maxBytes, options_.maxMediaBytes) : options_.maxMediaBytes;
+    job.media = true;
     return Submit(std::move(job), std::move(callback));
 }
 
