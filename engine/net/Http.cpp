@@ -238,7 +238,9 @@ struct Http::Worker {
                                  static_cast<long>(std::ceil(ToMillis(o.mediaStallSeconds, 10) / 1000.0)));
             }
         } else {
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+            long limit = ToMillis(o.timeoutSeconds, 30);
+            if (t.job.timeoutSeconds > 0) limit = std::min(limit, ToMillis(t.job.timeoutSeconds, 30));
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limit);
         }
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -347,9 +349,10 @@ HttpHandle Http::PostFormPlain(std::string url, const FormFields& fields, HttpCa
     return Submit(std::move(job), std::move(callback));
 }
 
-HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers,
-                         HttpCallback callback) {
+HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers, HttpCallback callback,
+                         double timeoutSeconds) {
     Job job;
+    job.timeoutSeconds = timeoutSeconds;
     job.method = Method::PostRaw;
     job.url = std::move(url);
     job.body = std::move(body);

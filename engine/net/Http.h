@@ -131,8 +131,9 @@ public:
     /// no User-Agent, Accept or Accept-Encoding. For servers that expect a bare form.
     HttpHandle PostFormPlain(std::string url, const FormFields& fields, HttpCallback callback = {});
     /// POST `body` as is with `headers` (Content-Type defaults to application/octet-stream).
+    /// `timeoutSeconds` > 0 limits this request in place of the total limit (never beyond it).
     HttpHandle PostRaw(std::string url, std::string body, const HttpHeaders& headers,
-                       HttpCallback callback = {});
+                       HttpCallback callback = {}, double timeoutSeconds = 0);
     /// GET raw bytes (pictures, GIFs, videos) under the media cap and the media time limits; the
     /// caller decodes them. `maxBytes` (0: the media cap) lowers the cap for this request.
     HttpHandle GetBytes(std::string url, HttpCallback callback = {}, size_t maxBytes = 0);
@@ -171,9 +172,10 @@ private:
         std::string body;
         HttpHeaders headers;
         size_t cap = 0;
-        bool media = false;  // the media time limits instead of the total one
-        int redirects = 0;   // POST redirects followed so far
-        bool plain = false;  // only the headers HTTP needs
+        bool media = false;         // the media time limits instead of the total one
+        double timeoutSeconds = 0;  // > 0: this request's own limit, at most the total one
+        int redirects = 0;          // POST redirects followed so far
+        bool plain = false;         // only the headers HTTP needs
     };
     struct Worker;
 

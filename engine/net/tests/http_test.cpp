@@ -274,6 +274,31 @@ TEST(HttpTimeoutTest, SilentServerEndsWithinTheTotalTimeLimit) {
     EXPECT_LT(seconds, 5.0);  // bounded by the limit, not by the peer
 }
 
+// A request may take less than the client's total limit (the tracker's first event, after its
+// wait for the country), never more.
+TEST(HttpTimeoutTest, ARawPostsOwnLimitShortensTheTotalOneOnly) {
+    testpeer::SilentPeer peer;
+    HttpOptions o;
+    o.connectTimeoutSeconds = 1;
+    o.timeoutSeconds = 1.5;
+    Http http(o);
+    struct Case {
+        double own;
+        double minSeconds, maxSeconds;
+    } cases[] = {{0.3, 0.25, 1.2}, {0, 1.4, 3.5}, {60, 1.4, 3.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        auto start = std::chrono::steady_clock::now();
+        auto request = http.PostRaw(peer.Url("/prod"), "{}", {}, {}, c.own);
+        ASSERT_TRUE(http.WaitAll(10));
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(request->response().error.find("timed out"), std::string::npos)
+            << request->response().error;
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+    }
+}
+
 // A video over a weak link takes longer than any API call may, yet it arrives while its bytes keep
 // coming; one whose bytes stop coming is given up on, and no download runs past the media cap.
 TEST(HttpMediaLimitsTest, SlowMediaArrivesStalledAndEndlessOnesAreCutOff) {

@@ -66,8 +66,8 @@ TEST(HouseAdTrackers, CreativeNamesReachTheClickAndTheImpressionPeerEncoded) {
         AdCore* ad = ShowInterstitial(h);
         ASSERT_TRUE(ad) << h.LogText();
         ASSERT_TRUE(h.RunUntil([&] { return !ImpressionTargets(h).empty(); })) << h.LogText();
-        EXPECT_EQ(ImpressionTargets(h), std::vector<std::string>{"/impression?c=" + std::string(c.sent) +
-                                                                  "&t=interstitial"});
+        EXPECT_EQ(ImpressionTargets(h),
+                  std::vector<std::string>{"/impression?c=" + std::string(c.sent) + "&t=interstitial"});
         EXPECT_TRUE(h.RunUntil([&] { return h.Logged("[TavoAds] Attribution impression sent."); }));
         ASSERT_TRUE(ad->storeButton && ad->storeButton->button);
         ad->storeButton->button->onClick.Invoke();  // the player's tap on the install button
