@@ -31,8 +31,8 @@ struct StudioPeer {
     std::atomic<double> countryDelay{0};
     std::atomic<int> adRequests{0};
     std::mutex mutex;
-    std::vector<std::string> events;            // bodies posted to /prod and its revenue path, in order
-    std::vector<double> eventTimes;             // seconds after `start`
+    std::vector<std::string> events;  // bodies posted to /prod and its revenue path, in order
+    std::vector<double> eventTimes;   // seconds after `start`
     SteadyClock::time_point start = SteadyClock::now();
     std::atomic<double> countryAnsweredAt{-1};  // seconds after `start`
     std::atomic<bool> stop{false};
@@ -62,14 +62,16 @@ struct StudioPeer {
         server->Get("/data/reverse-geocode-client", [this](const httplib::Request&, httplib::Response& res) {
             const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                         std::chrono::duration<double>(countryDelay.load()));
-            while (SteadyClock::now() < until && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (SteadyClock::now() < until && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             countryAnsweredAt = Since(start);
             res.set_content(R"({"countryName":"France","countryCode":"FR"})", "application/json");
         });
     }
     std::vector<std::string> Overrides(std::vector<std::string> extra = {}) const {
         std::vector<std::string> o{"network.reachability=online"};
-        for (const char* key : {"eventCollection", "revenueCollection", "houseAds", "reverseGeocode", "remoteConfig"})
+        for (const char* key :
+             {"eventCollection", "revenueCollection", "houseAds", "reverseGeocode", "remoteConfig"})
             o.push_back(std::string("hosts.") + key + "=" + server.Url(""));
         o.insert(o.end(), extra.begin(), extra.end());
         return o;
@@ -143,7 +145,8 @@ TEST(BootPeers, AppStartCarriesTheCountryOfASlowLookup) {
         ASSERT_TRUE(run.RunUntil([&] { return !peer.Event("AppStart", &appStartAt).empty(); }, 8))
             << run.s.LogText();
         const std::string appStart = peer.Event("AppStart");
-        EXPECT_NE(appStart.find(std::string("\"Location\":\"") + c.appStartLocation + "\""), std::string::npos)
+        EXPECT_NE(appStart.find(std::string("\"Location\":\"") + c.appStartLocation + "\""),
+                  std::string::npos)
             << appStart;
         double answered = peer.countryAnsweredAt;
         if (c.beforeTheAnswer) {
@@ -169,7 +172,8 @@ TEST(BootPeers, HouseAdsStartWhenTheBootGivesUpOnTheAdNetwork) {
     BootRun run(peer.Overrides({"services.mediation.initDelaySeconds=3600", "boot.serviceWaitSeconds=1"}));
     ASSERT_TRUE(run.Boot());
     EXPECT_TRUE(run.RunUntil([&] { return peer.adRequests >= 2; }, 8)) << run.s.LogText();  // both slots
-    EXPECT_TRUE(run.s.app().log.Contains("TavoCore: the ad network did not report within 1 s; going on without ads"))
+    EXPECT_TRUE(
+        run.s.app().log.Contains("TavoCore: the ad network did not report within 1 s; going on without ads"))
         << run.s.LogText();
     EXPECT_TRUE(run.s.app().log.Contains("[TavoAds] Initialized.")) << run.s.LogText();
 }
