@@ -139,9 +139,9 @@ struct VideoPlayer::Worker {
         std::string err;
         std::unique_ptr<VideoStream> stream = make ? make() : MakeFfmpegStream();
         VideoInfo got;
-        bool opened = stream && stream->Open(file, tw, th, got, err);
-        if (opened) opened = DecodeFirstPicture(*stream, got, err);
-        if (!opened) {
+        bool plays = stream && stream->Open(file, tw, th, got, err);
+        if (plays) plays = DecodeFirstPicture(*stream, got, err);
+        if (!plays) {
             stream.reset();
             std::filesystem::remove(file, ec);
             if (err.empty()) err = "cannot open";
@@ -156,7 +156,7 @@ struct VideoPlayer::Worker {
         {
             std::lock_guard lock(mutex);
             info = got;
-            this->opened = true;
+            opened = true;
         }
         DecodedFrame frame;
         DecodedAudio sound;
