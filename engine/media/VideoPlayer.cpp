@@ -47,12 +47,16 @@ bool WriteWhole(const std::string& tmp, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// Downloads in flight by URL, per App: an interstitial and a rewarded ad of one campaign ask for
-// the same video at the same moment, and one download serves both.
+// Downloads by URL, per App: an interstitial and a rewarded ad of one campaign ask for the same
+// video at nearly the same moment, and one download serves both. Once the bytes are in, they stay
+// reachable while some player still writes and checks them (the cache name is not there yet), so
+// a player that asks then takes them too.
 struct VideoDownloads {
     struct Entry {
-        HttpHandle request;
-        std::vector<Ref<VideoPlayer>> waiting;
+        HttpHandle request;                     // while the download runs
+        std::vector<Ref<VideoPlayer>> waiting;  // while the download runs
+        bool arrived = false;
+        std::weak_ptr<const std::string> bytes;  // once arrived: held by the players' workers
     };
     std::unordered_map<std::string, Entry> byUrl;
 };
@@ -129,9 +133,7 @@ struct VideoPlayer::Worker {
         std::error_code ec;
         if (downloaded) {
             file = path + ".part" + std::to_string(reinterpret_cast<uintptr_t>(this));
-            bool written = WriteWhole(file, *bytes);
-            bytes.reset();  // this player's share of the downloaded bytes
-            if (!written) {
+            if (!WriteWhole(file, *bytes)) {
                 std::filesystem::remove(file, ec);
                 return SetFailed("cannot write the video cache file");
             }
@@ -153,6 +155,7 @@ struct VideoPlayer::Worker {
             // Unnamed, the open file still plays this time; the next load downloads it again.
             if (ec) std::filesystem::remove(file, ec);
         }
+        bytes.reset();  // held until now for a player that asks while the cache name is missing
         {
             std::lock_guard lock(mutex);
             info = got;
@@ -249,12 +252,26 @@ void VideoPlayer::Prepare() {
         StartWorker(path, nullptr);
         return;
     }
-    downloadUrl_ = url;
     auto& downloads = app().Service<VideoDownloads>();
+    std::erase_if(downloads.byUrl,
+                  [](const auto& kv) { return kv.second.arrived && kv.second.bytes.expired(); });
     if (auto it = downloads.byUrl.find(url); it != downloads.byUrl.end()) {
-        it->second.waiting.emplace_back(this);
-        return;
+        if (!it->second.arrived) {
+            downloadUrl_ = url;
+            it->second.waiting.emplace_back(this);
+            return;
+        }
+        if (auto bytes = it->second.bytes.lock()) {
+            StartWorker(path, std::move(bytes));
+            return;
+        }
+        downloads.byUrl.erase(it);  // checked and gone meanwhile: the cache file, if any, is in place
+        if (std::filesystem::is_regular_file(path, ec)) {
+            StartWorker(path, nullptr);
+            return;
+        }
     }
+    downloadUrl_ = url;
     VideoDownloads::Entry& entry = downloads.byUrl[url];
     entry.waiting.emplace_back(this);
     App* owner = &app();
@@ -262,11 +279,19 @@ void VideoPlayer::Prepare() {
         url,
         [owner, key = url, path](const HttpResponse& r) {
             auto* all = owner->GetService<VideoDownloads>();
-            auto node = all ? all->byUrl.extract(key) : decltype(all->byUrl)::node_type{};
-            if (node.empty()) return;
+            auto it = all ? all->byUrl.find(key) : decltype(all->byUrl)::iterator{};
+            if (!all || it == all->byUrl.end() || it->second.arrived) return;
+            std::vector<Ref<VideoPlayer>> waiting = std::move(it->second.waiting);
             std::shared_ptr<const std::string> bytes;
             if (r.ok() && !r.body.empty()) bytes = std::make_shared<const std::string>(r.body);
-            for (const Ref<VideoPlayer>& ref : node.mapped().waiting) {
+            if (bytes) {
+                it->second.arrived = true;
+                it->second.bytes = bytes;
+                it->second.request.reset();
+            } else {
+                all->byUrl.erase(it);
+            }
+            for (const Ref<VideoPlayer>& ref : waiting) {
                 VideoPlayer* me = ref.get();
                 if (!me || me->state_ != State::Downloading) continue;
                 me->downloadUrl_.clear();
@@ -286,7 +311,7 @@ void VideoPlayer::LeaveDownload() {
     downloadUrl_.clear();
     auto* all = app().GetService<VideoDownloads>();
     auto it = all ? all->byUrl.find(key) : decltype(all->byUrl)::iterator{};
-    if (!all || it == all->byUrl.end()) return;
+    if (!all || it == all->byUrl.end() || it->second.arrived) return;
     std::erase_if(it->second.waiting, [this](const Ref<VideoPlayer>& r) { return !r || r.get() == this; });
     if (!it->second.waiting.empty()) return;  // another player still wants it
     if (Http* http = app().GetSystem<Http>()) http->Cancel(it->second.request);

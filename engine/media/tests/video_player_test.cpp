@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -267,6 +269,51 @@ TEST(VideoCache, ASlowDownloadArrivesAndAStalledOneFails) {
     }
 }
 
+// Holds Open until the gate opens, so a player's check of its download lasts as long as a test
+// needs; then the FFmpeg stream does the work.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int waiting = 0;
+    void Open() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    int Waiting() {
+        std::lock_guard lock(mutex);
+        return waiting;
+    }
+};
+// Declared after the App: opens the gate before the App's players join their workers.
+struct GateOpener {
+    Gate& gate;
+    ~GateOpener() { gate.Open(); }
+};
+class GatedStream final : public eng::VideoStream {
+public:
+    explicit GatedStream(Gate& gate) : gate_(gate), inner_(eng::MakeFfmpegStream()) {}
+    bool Open(const std::string& path, int w, int h, eng::VideoInfo& info, std::string& error) override {
+        {
+            std::unique_lock lock(gate_.mutex);
+            ++gate_.waiting;
+            gate_.opened.wait(lock, [this] { return gate_.open; });
+        }
+        return inner_->Open(path, w, h, info, error);
+    }
+    eng::StreamStep Next(eng::DecodedFrame& f, eng::DecodedAudio& a, std::string& e) override {
+        return inner_->Next(f, a, e);
+    }
+    bool Rewind(std::string& error) override { return inner_->Rewind(error); }
+
+private:
+    Gate& gate_;
+    std::unique_ptr<eng::VideoStream> inner_;
+};
+
 // The interstitial and the rewarded ad of one campaign ask for its video at the same moment.
 TEST(VideoCache, PlayersAskingForOneVideoShareOneDownload) {
     VideoApp v;
@@ -292,6 +339,29 @@ TEST(VideoCache, PlayersAskingForOneVideoShareOneDownload) {
     again.Prepare();
     ASSERT_TRUE(v.Until([&] { return again.isPrepared() || v.errors; }, 15)) << v.lastError;
     EXPECT_EQ(v.errors, 0) << v.lastError;
+}
+
+// A player that asks after the bytes are in, while another still checks them and the cache name
+// is not there yet, takes the same bytes instead of a second download.
+TEST(VideoCache, APlayerAskingWhileTheDownloadIsCheckedTakesItsBytes) {
+    Gate gate;
+    VideoApp v;
+    GateOpener opener{gate};
+    v.t->SetService(std::make_shared<eng::VideoStreamSource>(
+        eng::VideoStreamSource{[&gate] { return std::make_unique<GatedStream>(gate); }}));
+    eng::VideoPlayer& first = v.Make("/ad.mp4");
+    first.Prepare();
+    ASSERT_TRUE(v.Until([&] { return gate.Waiting() >= 1 || v.errors; })) << v.lastError;
+    EXPECT_TRUE(v.CacheFiles().size() == 1 && v.CacheFiles()[0].find(".part") != std::string::npos);
+    eng::VideoPlayer& second = v.Make("/ad.mp4");
+    second.Prepare();
+    ASSERT_TRUE(v.Until([&] { return gate.Waiting() >= 2 || v.errors; })) << v.lastError;
+    gate.Open();
+    ASSERT_TRUE(v.Until([&] { return (first.isPrepared() && second.isPrepared()) || v.errors; }))
+        << v.lastError;
+    EXPECT_EQ(v.errors, 0) << v.lastError;
+    EXPECT_EQ(v.downloads, 1);
+    EXPECT_EQ(v.CacheFiles().size(), 1u);
 }
 
 }  // namespace
