@@ -130,6 +130,16 @@ Engine InstallEngine(eng::App& app, const EngineSetup& setup) {
                                                     eng::kNetworkTimeoutRange);
             ho.timeoutSeconds =
                 s.GetSeconds("network.totalTimeoutSeconds", ho.timeoutSeconds, eng::kNetworkTimeoutRange);
+            ho.mediaTimeoutSeconds = s.GetSeconds("network.mediaTimeoutSeconds", ho.mediaTimeoutSeconds,
+                                                  eng::kNetworkTimeoutRange);
+            ho.mediaStallSeconds =
+                s.GetSeconds("network.mediaStallSeconds", ho.mediaStallSeconds, eng::SecondsRange{1, 600});
+            const int minRate =
+                s.GetInt("network.mediaMinBytesPerSecond", static_cast<int>(ho.mediaMinBytesPerSecond));
+            if (minRate < 0 || minRate > (1 << 24))
+                app.log.Warning("settings: network.mediaMinBytesPerSecond must be 0..16777216; using 1024");
+            else
+                ho.mediaMinBytesPerSecond = minRate;
             auto r = eng::ParseReachability(s.GetString("network.reachability", "auto"));
             if (!r) app.log.Warning("settings: network.reachability must be auto, online or offline");
             ho.reachability = r.value_or(eng::Reachability::Auto);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/core/App.h"
 #include "engine/core/Registry.h"
@@ -32,28 +33,34 @@ uint64_t Fnv1a(const std::string& text) {
     return h;
 }
 
-// Whole file or nothing: a crash mid-write leaves only a ".part" file, never a short video.
-bool WriteWhole(const std::string& path, const std::string& bytes, const std::string& tmpSuffix,
-                std::string& error) {
+// A picture that shows no sooner than this much sound is not a video the ads can play.
+constexpr double kMaxSoundBeforePicture = 5;
+
+// Whole file or nothing under `tmp`; a crash mid-write leaves only that, never a short video under
+// the cache name.
+bool WriteWhole(const std::string& tmp, const std::string& bytes) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::string tmp = path + ".part" + tmpSuffix;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            error = "cannot write the video cache file";
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        error = "cannot write the video cache file";
-        return false;
-    }
-    return true;
+    std::filesystem::create_directories(std::filesystem::path(tmp).parent_path(), ec);
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
+
+// Downloads by URL, per App: an interstitial and a rewarded ad of one campaign ask for the same
+// video at nearly the same moment, and one download serves both. Once the bytes are in, they stay
+// reachable while some player still writes and checks them (the cache name is not there yet), so
+// a player that asks then takes them too.
+struct VideoDownloads {
+    struct Entry {
+        HttpHandle request;                     // while the download runs
+        std::vector<Ref<VideoPlayer>> waiting;  // while the download runs
+        bool arrived = false;
+        std::weak_ptr<const std::string> bytes;  // once arrived: held by the players' workers
+    };
+    std::unordered_map<std::string, Entry> byUrl;
+};
+
 }  // namespace
 
 struct VideoPlayer::Worker {
@@ -83,18 +90,72 @@ struct VideoPlayer::Worker {
         error = std::move(what);
     }
 
-    void Run(std::string path, std::string bytes, std::function<std::unique_ptr<VideoStream>()> make, int tw,
-             int th) {
+    // Next() until the first picture, queueing it and the sound before it. False (with `err`) for
+    // a file that ends, fails or only plays sound before showing anything.
+    bool DecodeFirstPicture(VideoStream& stream, const VideoInfo& got, std::string& err) {
+        DecodedFrame frame;
+        DecodedAudio sound;
+        for (;;) {
+            StreamStep step = stream.Next(frame, sound, err);
+            std::lock_guard lock(mutex);
+            switch (step) {
+                case StreamStep::Frame:
+                    frames.push_back(std::move(frame));
+                    return true;
+                case StreamStep::Audio:
+                    if (got.sampleRate > 0 && got.channels > 0)
+                        audioSeconds +=
+                            static_cast<double>(sound.samples.size()) / got.channels / got.sampleRate;
+                    audio.push_back(std::move(sound));
+                    sound = {};
+                    if (audioSeconds > kMaxSoundBeforePicture) {
+                        err = "no picture in the video's first seconds";
+                        return false;
+                    }
+                    break;
+                case StreamStep::End:
+                    err = "the video holds no picture";
+                    return false;
+                case StreamStep::Error:
+                    if (err.empty()) err = "decoding failed";
+                    return false;
+            }
+        }
+    }
+
+    // Open the file and decode up to its first picture: only a file that gets this far takes
+    // (or keeps) the cache name. A download is opened under its temporary name, then renamed;
+    // the open stream reads on from the renamed file.
+    void Run(std::string path, std::shared_ptr<const std::string> bytes,
+             std::function<std::unique_ptr<VideoStream>()> make, int tw, int th) {
+        const bool downloaded = bytes != nullptr;
+        std::string file = path;
+        std::error_code ec;
+        if (downloaded) {
+            file = path + ".part" + std::to_string(reinterpret_cast<uintptr_t>(this));
+            if (!WriteWhole(file, *bytes)) {
+                std::filesystem::remove(file, ec);
+                return SetFailed("cannot write the video cache file");
+            }
+        }
         std::string err;
-        if (!bytes.empty() &&
-            !WriteWhole(path, bytes, std::to_string(reinterpret_cast<uintptr_t>(this)), err))
-            return SetFailed(err);
-        bytes.clear();
-        bytes.shrink_to_fit();
         std::unique_ptr<VideoStream> stream = make ? make() : MakeFfmpegStream();
         VideoInfo got;
-        if (!stream || !stream->Open(path, tw, th, got, err))
-            return SetFailed(err.empty() ? "cannot open" : err);
+        bool plays = stream && stream->Open(file, tw, th, got, err);
+        if (plays) plays = DecodeFirstPicture(*stream, got, err);
+        if (!plays) {
+            stream.reset();
+            std::filesystem::remove(file, ec);
+            if (err.empty()) err = "cannot open";
+            return SetFailed(downloaded ? "the downloaded video does not play: " + err
+                                        : "the cached video does not play (removed): " + err);
+        }
+        if (downloaded) {
+            std::filesystem::rename(file, path, ec);
+            // Unnamed, the open file still plays this time; the next load downloads it again.
+            if (ec) std::filesystem::remove(file, ec);
+        }
+        bytes.reset();  // held until now for a player that asks while the cache name is missing
         {
             std::lock_guard lock(mutex);
             info = got;
@@ -158,15 +219,10 @@ std::string VideoPlayer::CachePath(const std::string& folder, const std::string&
 }
 
 std::shared_ptr<Texture> VideoPlayer::targetTexture() {
-    if (!target_) {
-        int w = std::clamp(renderWidth, 1, 4096), h = std::clamp(renderHeight, 1, 4096);
-        target_ = std::make_shared<Texture>(w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0));
-    }
+    // One transparent pixel until the first frame brings its own size: nothing is held at the
+    // screen's size for a video that may be far smaller.
+    if (!target_) target_ = std::make_shared<Texture>(1, 1, std::vector<uint8_t>(4, 0));
     return target_;
-}
-
-void VideoPlayer::SetTargetTexture(std::shared_ptr<Texture> texture) {
-    target_ = std::move(texture);
 }
 
 AudioSink& VideoPlayer::Sink() {
@@ -193,31 +249,80 @@ void VideoPlayer::Prepare() {
     std::string path = CachePath(folder, url);
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
-        StartWorker(path, {});
+        StartWorker(path, nullptr);
         return;
     }
-    Ref<VideoPlayer> self(this);
-    download_ = http->GetBytes(
+    auto& downloads = app().Service<VideoDownloads>();
+    std::erase_if(downloads.byUrl,
+                  [](const auto& kv) { return kv.second.arrived && kv.second.bytes.expired(); });
+    if (auto it = downloads.byUrl.find(url); it != downloads.byUrl.end()) {
+        if (!it->second.arrived) {
+            downloadUrl_ = url;
+            it->second.waiting.emplace_back(this);
+            return;
+        }
+        if (auto bytes = it->second.bytes.lock()) {
+            StartWorker(path, std::move(bytes));
+            return;
+        }
+        downloads.byUrl.erase(it);  // checked and gone meanwhile: the cache file, if any, is in place
+        if (std::filesystem::is_regular_file(path, ec)) {
+            StartWorker(path, nullptr);
+            return;
+        }
+    }
+    downloadUrl_ = url;
+    VideoDownloads::Entry& entry = downloads.byUrl[url];
+    entry.waiting.emplace_back(this);
+    App* owner = &app();
+    entry.request = http->GetBytes(
         url,
-        [self, path](const HttpResponse& r) {
-            VideoPlayer* me = self.get();
-            if (!me || me->state_ != State::Downloading) return;
-            me->download_.reset();
-            if (!r.ok() || r.body.empty()) {
-                me->Fail("video download failed: " +
-                         (r.error.empty() ? std::string("empty reply") : r.error));
-                return;
+        [owner, key = url, path](const HttpResponse& r) {
+            auto* all = owner->GetService<VideoDownloads>();
+            auto it = all ? all->byUrl.find(key) : decltype(all->byUrl)::iterator{};
+            if (!all || it == all->byUrl.end() || it->second.arrived) return;
+            std::vector<Ref<VideoPlayer>> waiting = std::move(it->second.waiting);
+            std::shared_ptr<const std::string> bytes;
+            if (r.ok() && !r.body.empty()) bytes = std::make_shared<const std::string>(r.body);
+            if (bytes) {
+                it->second.arrived = true;
+                it->second.bytes = bytes;
+                it->second.request.reset();
+            } else {
+                all->byUrl.erase(it);
             }
-            me->StartWorker(path, r.body);
+            for (const Ref<VideoPlayer>& ref : waiting) {
+                VideoPlayer* me = ref.get();
+                if (!me || me->state_ != State::Downloading) continue;
+                me->downloadUrl_.clear();
+                if (bytes)
+                    me->StartWorker(path, bytes);
+                else
+                    me->Fail("video download failed: " +
+                             (r.error.empty() ? std::string("empty reply") : r.error));
+            }
         },
         maxDownloadBytes);
 }
 
-void VideoPlayer::StartWorker(std::string path, std::string bytes) {
+void VideoPlayer::LeaveDownload() {
+    if (downloadUrl_.empty()) return;
+    std::string key = std::move(downloadUrl_);
+    downloadUrl_.clear();
+    auto* all = app().GetService<VideoDownloads>();
+    auto it = all ? all->byUrl.find(key) : decltype(all->byUrl)::iterator{};
+    if (!all || it == all->byUrl.end() || it->second.arrived) return;
+    std::erase_if(it->second.waiting, [this](const Ref<VideoPlayer>& r) { return !r || r.get() == this; });
+    if (!it->second.waiting.empty()) return;  // another player still wants it
+    if (Http* http = app().GetSystem<Http>()) http->Cancel(it->second.request);
+    all->byUrl.erase(it);
+}
+
+void VideoPlayer::StartWorker(std::string path, std::shared_ptr<const std::string> bytes) {
     state_ = State::Opening;
     std::function<std::unique_ptr<VideoStream>()> make;
     if (auto* source = app().GetService<VideoStreamSource>()) make = source->make;
-    int w = targetTexture()->width(), h = targetTexture()->height();
+    int w = std::clamp(renderWidth, 1, 4096), h = std::clamp(renderHeight, 1, 4096);
     worker_ = std::make_unique<Worker>();
     Worker* w8 = worker_.get();
     w8->thread = std::thread([w8, path = std::move(path), bytes = std::move(bytes), make, w, h]() mutable {
@@ -369,9 +474,7 @@ void VideoPlayer::PumpFrames() {
 }
 
 void VideoPlayer::OnDestroy() {
-    if (download_)
-        if (Http* http = app().GetSystem<Http>()) http->Cancel(download_);
-    download_.reset();
+    LeaveDownload();
     worker_.reset();
 }
 

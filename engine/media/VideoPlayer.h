@@ -5,6 +5,11 @@
 // few frames ahead; the main thread only picks the frame that is due, so a frame never waits on
 // the decoder. Playback runs on real time (unscaled), so a frozen game clock does not stop it.
 //
+// The cache holds only files that play: a download is written under a temporary name and takes
+// the cache name once the stream has opened it and decoded its first picture; a cached file that
+// no longer does so is deleted, so the next Prepare fetches it again. Players that ask for the
+// same URL while it downloads share that one download.
+//
 // Notifications (prepared, end, error) are delivered on the main thread in Update. Per-track
 // mute: track 0 is the one sound track. Without a VideoStreamSource service the FFmpeg stream is
 // used; without an AudioSink service a NullAudioSink.
@@ -23,12 +28,11 @@
 namespace eng {
 
 class Texture;
-class HttpRequest;
 
 class VideoPlayer : public Component {
 public:
     std::string url;         ///< http(s) source
-    int renderWidth = 1080;  ///< size of the render target frames are scaled into
+    int renderWidth = 1080;  ///< the shape frames take, and the most pixels they are decoded at
     int renderHeight = 1920;
     size_t maxDownloadBytes = size_t{64} << 20;
 
@@ -40,12 +44,14 @@ public:
     VideoPlayer();
     ~VideoPlayer() override;
 
-    /// The texture frames are drawn into (made on first use at renderWidth x renderHeight). It keeps
-    /// that shape; its resolution follows the video's, up to that size (the GPU does the rest).
+    /// The texture frames are drawn into: one transparent pixel until the first frame, then each
+    /// frame's pixels, in the renderWidth x renderHeight shape at the video's own resolution (a
+    /// 360x640 clip holds 360x640 pixels; the GPU stretches them over the screen). Kept for the
+    /// player's life, so a raw image can show it before anything plays.
     std::shared_ptr<Texture> targetTexture();
-    void SetTargetTexture(std::shared_ptr<Texture> texture);
 
-    /// Download (or take from the cache) and open the video in the background.
+    /// Download (or take from the cache) and open the video in the background; prepared once its
+    /// first picture has decoded.
     void Prepare();
     bool isPrepared() const { return state_ >= State::Prepared && state_ != State::Failed; }
     bool isPlaying() const { return state_ == State::Playing; }
@@ -76,7 +82,9 @@ public:
 private:
     enum class State { Idle, Downloading, Opening, Prepared, Playing, Ended, Failed };
     struct Worker;
-    void StartWorker(std::string path, std::string bytes);
+    /// Open `path` on the worker; with `bytes`, write them there first (under a temporary name).
+    void StartWorker(std::string path, std::shared_ptr<const std::string> bytes);
+    void LeaveDownload();
     void Fail(const std::string& message);
     void PumpFrames();
     AudioSink& Sink();
@@ -89,7 +97,7 @@ private:
     int framesShown_ = 0;
     VideoInfo info_;
     std::shared_ptr<Texture> target_;
-    std::shared_ptr<HttpRequest> download_;
+    std::string downloadUrl_;  // the shared download this player waits for, if any
     std::unique_ptr<Worker> worker_;
     std::shared_ptr<AudioSink> ownSink_;
     std::vector<std::function<void()>> prepared_, ended_;

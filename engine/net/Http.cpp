@@ -234,7 +234,19 @@ struct Http::Worker {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.job.method == Method::Get ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, o.maxRedirects)));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(o.connectTimeoutSeconds, 10));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.timeoutSeconds, 30));
+        if (t.job.media) {
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(o.mediaTimeoutSeconds, 120));
+            if (o.mediaMinBytesPerSecond > 0) {
+                // curl averages the speed over the last seconds and counts whole seconds.
+                curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.mediaMinBytesPerSecond);
+                curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                                 static_cast<long>(std::ceil(ToMillis(o.mediaStallSeconds, 10) / 1000.0)));
+            }
+        } else {
+            long limit = ToMillis(o.timeoutSeconds, 30);
+            if (t.job.timeoutSeconds > 0) limit = std::min(limit, ToMillis(t.job.timeoutSeconds, 30));
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limit);
+        }
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!o.caBundlePath.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caBundlePath.c_str());
@@ -342,9 +354,10 @@ HttpHandle Http::PostFormPlain(std::string url, const FormFields& fields, HttpCa
     return Submit(std::move(job), std::move(callback));
 }
 
-HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers,
-                         HttpCallback callback) {
+HttpHandle Http::PostRaw(std::string url, std::string body, const HttpHeaders& headers, HttpCallback callback,
+                         double timeoutSeconds) {
     Job job;
+    job.timeoutSeconds = timeoutSeconds;
     job.method = Method::PostRaw;
     job.url = std::move(url);
     job.body = std::move(body);
@@ -360,6 +373,7 @@ HttpHandle Http::GetBytes(std::string url, HttpCallback callback, size_t maxByte
     job.method = Method::Get;
     job.url = std::move(url);
     job.cap = maxBytes ? std::min(maxBytes, options_.maxMediaBytes) : options_.maxMediaBytes;
+    job.media = true;
     return Submit(std::move(job), std::move(callback));
 }
 

@@ -4,7 +4,8 @@
 // Supports: GET, form POST (fields sent in the given order, percent-escaped), raw POST with
 // headers, media download (GetBytes: raw bytes, decoded by whoever asked), redirects (limited),
 // gzip/deflate replies, connect and total time limits, a cap on reply bodies, reachability
-// ("auto" | "online" | "offline"), awaiting a request from a routine.
+// ("auto" | "online" | "offline"), awaiting a request from a routine. Media downloads have their
+// own limits: they may take long on a slow link as long as bytes keep arriving.
 // Redirects: a GET follows up to maxRedirects of them to any http(s) URL, but never from https
 // to http. A POST follows only a
 // 307 or 308 to the same scheme, host and port, with its body; any other redirect reply is
@@ -71,6 +72,12 @@ struct HttpOptions {
     Reachability reachability = Reachability::Auto;
     size_t maxBodyBytes = size_t{16} << 20;   ///< reply cap for Get/PostForm/PostRaw
     size_t maxMediaBytes = size_t{64} << 20;  ///< reply cap for GetBytes (videos)
+    /// GetBytes: the whole download, in place of timeoutSeconds; <= 0: the default; at most a day.
+    double mediaTimeoutSeconds = 120;
+    /// GetBytes: aborted once fewer than mediaMinBytesPerSecond arrive (averaged) for
+    /// mediaStallSeconds (whole seconds, at least 1). 0 bytes: no such check.
+    long mediaMinBytesPerSecond = 1024;
+    double mediaStallSeconds = 10;
     int maxRedirects = 5;
     std::string userAgent = "StrapGo/0.1";
     /// Extra CA bundle (PEM file) to trust in place of the system store; empty: system store.
@@ -124,10 +131,11 @@ public:
     /// no User-Agent, Accept or Accept-Encoding. For servers that expect a bare form.
     HttpHandle PostFormPlain(std::string url, const FormFields& fields, HttpCallback callback = {});
     /// POST `body` as is with `headers` (Content-Type defaults to application/octet-stream).
+    /// `timeoutSeconds` > 0 limits this request in place of the total limit (never beyond it).
     HttpHandle PostRaw(std::string url, std::string body, const HttpHeaders& headers,
-                       HttpCallback callback = {});
-    /// GET raw bytes (pictures, GIFs, videos) under the media cap; the caller decodes them.
-    /// `maxBytes` (0: the media cap) lowers the cap for this request (icons, GIFs).
+                       HttpCallback callback = {}, double timeoutSeconds = 0);
+    /// GET raw bytes (pictures, GIFs, videos) under the media cap and the media time limits; the
+    /// caller decodes them. `maxBytes` (0: the media cap) lowers the cap for this request.
     HttpHandle GetBytes(std::string url, HttpCallback callback = {}, size_t maxBytes = 0);
 
     /// Abandon `request` (main thread): it reads as done with error "cancelled" at once and its
@@ -164,8 +172,10 @@ private:
         std::string body;
         HttpHeaders headers;
         size_t cap = 0;
-        int redirects = 0;   // POST redirects followed so far
-        bool plain = false;  // only the headers HTTP needs
+        bool media = false;         // the media time limits instead of the total one
+        double timeoutSeconds = 0;  // > 0: this request's own limit, at most the total one
+        int redirects = 0;          // POST redirects followed so far
+        bool plain = false;         // only the headers HTTP needs
     };
     struct Worker;
 

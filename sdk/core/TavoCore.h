@@ -97,6 +97,8 @@ public:
     /// scene 1. Every wait but the player's consent answer is bounded (BOOT_WAIT_SETTING): the
     /// boot logs an error and goes on, without ads or with the local remote defaults.
     eng::Routine Initialize();
+    /// True while the boot's country lookup runs: the tracker's first event waits for its answer.
+    bool LocationPending() const { return locationPending_; }
     /// Stop the loading text and hide the loading screen; repeating it is harmless.
     void CloseLoadingScreen();
     /// The player consented (the consent panel's OK): store it, tell the network, prepare ads.
@@ -111,6 +113,7 @@ private:
     eng::Routine WaitAtMost(double seconds, std::function<bool()> done, std::string failure);
     eng::RoutineHandle loadingHandle_;
     bool locationEnded_ = false;
+    bool locationPending_ = false;
     // ---- end of the boot part ----
 
     void AttachReviewService();

@@ -12,6 +12,7 @@
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/SdkState.h"
 #include "sdk/core/TavoCore.h"
+#include "sdk/houseads/TavoAdsCore.h"
 #include "sdk/tracking/EventTracker.h"
 #include "services/RemoteConfigProvider.h"
 
@@ -67,7 +68,9 @@ std::string SecondsText(double seconds) {
 }  // namespace
 
 eng::Routine TavoCore::LookUpLocation() {
+    locationPending_ = true;
     co_await LoadLocation();
+    locationPending_ = false;
     locationEnded_ = true;
 }
 
@@ -88,7 +91,8 @@ eng::Routine TavoCore::WaitAtMost(double seconds, std::function<bool()> done, st
 eng::Routine TavoCore::Initialize() {
     const double bound = BootWaitSeconds(app());
     // The lookup runs beside the rest of the boot: against a silent host it would otherwise hold
-    // every later step back for its whole deadline. The boot waits for it before it ends.
+    // every later step back for its whole deadline. The boot waits for it before it ends, and the
+    // tracker's first event waits for its answer (within the tracker's own limit).
     locationEnded_ = false;
     if (!StartRoutine(LookUpLocation())) locationEnded_ = true;
 
@@ -123,6 +127,9 @@ eng::Routine TavoCore::Initialize() {
                                       "; going on without ads"
                                 : std::string("TavoCore: no ad network; going on without ads"));
             if (facade) facade->StartOutsideServices(config_data);
+            // House ads come from the studio's own server: without the network's ads they are
+            // the only ones, so they start here rather than wait for a report that may never come.
+            TavoAdsCore::InitializeOnce();
         }
     }
 

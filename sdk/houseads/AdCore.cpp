@@ -5,6 +5,7 @@
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
 #include "engine/net/Http.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
 #include "sdk/ads/Advertisements.h"
@@ -199,8 +200,12 @@ eng::Routine AdCore::SendImpressionEvent() {
     if (!http) co_return;
     eng::HttpAwaiter wait(http->Get(*url));
     eng::HttpResponse response = co_await wait;
-    if (!response.transportOk)
-        TavoAds::Core::ConsoleLog("Attribution impression failed: " + response.error);
+    // Only a 2xx answer counts: a tracker that answers 404 or 500 has not counted the view.
+    if (!response.ok())
+        TavoAds::Core::ConsoleLog("Attribution impression failed: " +
+                                  eng::LogSafe(response.error.empty()
+                                                   ? "HTTP " + std::to_string(response.status)
+                                                   : response.error));
     else
         TavoAds::Core::ConsoleLog("Attribution impression sent.");
 }

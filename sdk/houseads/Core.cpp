@@ -160,8 +160,11 @@ Core::Reply Core::ClassifyReply(const std::string& text, AdData& out) {
 
 std::optional<std::string> Core::FillTracker(const std::string& templ, const std::string& bundleId,
                                              bool rewarded, const AdData& ad) {
-    const std::string values[3] = {bundleId, rewarded ? "rewarded" : "interstitial",
-                                   ad.videoName + "+" + ad.endCardName};
+    // The names come from the server and the build: a space, "&" or "#" in one would break the
+    // link or change what it asks. The "+" joining the two creative names is the template's own.
+    const std::string values[3] = {PercentEncodeName(bundleId),
+                                   PercentEncodeName(rewarded ? "rewarded" : "interstitial"),
+                                   PercentEncodeName(ad.videoName) + "+" + PercentEncodeName(ad.endCardName)};
     std::string out;
     for (size_t i = 0; i < templ.size(); ++i) {
         char c = templ[i];
@@ -192,6 +195,25 @@ std::optional<std::string> Core::FillTracker(const std::string& templ, const std
     if (b == std::string::npos) return std::string();
     size_t e = out.find_last_not_of(' ');
     return out.substr(b, e - b + 1);
+}
+
+std::string Core::PercentEncodeName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 float Core::FrameDisplayTime(int delay) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/routine/Routine.h"
@@ -54,10 +55,13 @@ public:
     /// The reply rule: "error" anywhere, then empty or "null", else a JSON object into `out`.
     static Reply ClassifyReply(const std::string& text, AdData& out);
     /// Fill a tracker template ({0} bundle id, {1} "rewarded"/"interstitial", {2} video+end
-    /// card; "{{" and "}}" stand for braces) and trim plain spaces at both ends. nullopt for a
-    /// malformed template (another number, an unclosed or stray brace).
+    /// card; "{{" and "}}" stand for braces) and trim plain spaces at both ends. Each name is
+    /// percent-encoded (PercentEncodeName); the "+" between the two creative names stays. nullopt
+    /// for a malformed template (another number, an unclosed or stray brace).
     static std::optional<std::string> FillTracker(const std::string& templ, const std::string& bundleId,
                                                   bool rewarded, const AdData& ad);
+    /// Every byte but the RFC 3986 unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX (upper-case hex).
+    static std::string PercentEncodeName(std::string_view name);
     /// Seconds a GIF frame shows for its delay in hundredths: 0.1 for 0 and 1.
     static float FrameDisplayTime(int delay);
 };

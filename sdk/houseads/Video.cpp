@@ -15,11 +15,10 @@ void Video::SetUp(bool isRewarded, const std::string& videoLink, AdCore* owner) 
         RejectAd("no video player");
         return;
     }
-    auto target = std::make_shared<eng::Texture>(
-        kRenderWidth, kRenderHeight,
-        std::vector<uint8_t>(static_cast<size_t>(kRenderWidth) * kRenderHeight * 4, 0));
-    videoPlayer->SetTargetTexture(target);
-    if (auto* raw = videoPlayer->GetComponent<eng::RawImage>()) raw->SetTexture(target);
+    // The 1080x1920 shape; the pixels follow the video's own resolution, up to that size.
+    videoPlayer->renderWidth = kRenderWidth;
+    videoPlayer->renderHeight = kRenderHeight;
+    if (auto* raw = videoPlayer->GetComponent<eng::RawImage>()) raw->SetTexture(videoPlayer->targetTexture());
     videoPlayer->url = videoLink;
     eng::Ref<Video> self(this);
     videoPlayer->OnError([self](const std::string& message) {

@@ -1,8 +1,8 @@
 #pragma once
 // Video: the house ad's video element. Plays the ad's video through the engine's VideoPlayer into
-// a 1080x1920 render target shown by the raw image on the player's object, behind a background
-// that covers the game; the mute button toggles the sound track. Any error of the video player
-// (preparing or playing) rejects the whole ad.
+// a render target of the 1080x1920 shape (at the video's own resolution, never more) shown by the
+// raw image on the player's object, behind a background that covers the game; the mute button
+// toggles the sound track. Any error of the video player (preparing or playing) rejects the ad.
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "sdk/tracking/EventTracker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <random>
@@ -26,6 +28,9 @@ struct TrackerState {
     std::string eventUrl;
     std::string revenueUrl;
 };
+
+constexpr double kDefaultRequestSeconds = 10;
+constexpr double kDefaultCountryWaitSeconds = 5;
 
 TrackerState* TrackerNow() {
     return sdkstate::Record<TrackerState>();
@@ -164,7 +169,26 @@ eng::Routine EventTracker::Init() {
         TrackerState* s = TrackerNow();
         return !s || s->trackerUserConfirmed;
     });
-    SendEvent("AppStart", SessionId());
+    // "AppStart" carries the country, so it waits for the boot's lookup: at most
+    // COUNTRY_WAIT_SETTING and half the request's time limit, and the request then gets what is
+    // left of that limit. The decision so comes no later than a lone request's would.
+    eng::Http* http = app().GetSystem<eng::Http>();
+    const double limit = http ? http->options().timeoutSeconds : kDefaultRequestSeconds;
+    double most = kDefaultCountryWaitSeconds;
+    if (eng::Platform* platform = sdkstate::PlatformOf())
+        most = platform->settings.GetSeconds(COUNTRY_WAIT_SETTING, most, eng::SecondsRange{0, 600});
+    most = std::min(most, limit / 2);
+    using SteadyClock = std::chrono::steady_clock;
+    const auto start = SteadyClock::now();
+    auto waited = [start] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); };
+    auto country = eng::Until([&waited, most] {
+        TavoCore* core = TavoCore::instance();
+        return !core || !core->LocationPending() || waited() >= most;
+    });
+    co_await country;
+    if (TavoCore* core = TavoCore::instance(); core && core->LocationPending())
+        ConsoleLog("The country lookup has not answered; AppStart goes without it.");
+    SendEvent("AppStart", SessionId(), std::max(limit - waited(), limit / 2));
     PauseEvent();
     co_await eng::Until([] { return ConfigApplied(); });
 }
@@ -184,14 +208,14 @@ void FillCommon(Dto& body, const TrackerState& s, const AppIdentity& id, std::st
 }
 }  // namespace
 
-void EventTracker::Post(const std::string& url, std::string bytes) {
+void EventTracker::Post(const std::string& url, std::string bytes, double timeoutSeconds) {
     TrackerState* s = TrackerNow();
     if (EventTracker* tracker = s ? eng::SingleInstance<EventTracker>::Get() : nullptr;
         tracker && tracker->object().activeInHierarchy())
-        tracker->StartRoutine(tracker->SendRequest(url, std::move(bytes)));
+        tracker->StartRoutine(tracker->SendRequest(url, std::move(bytes), timeoutSeconds));
 }
 
-void EventTracker::SendEvent(const std::string& name, const std::string& value) {
+void EventTracker::SendEvent(const std::string& name, const std::string& value, double timeoutSeconds) {
     TrackerState* s = TrackerNow();
     if (!s) return;
     ConsoleLog("Event: " + eng::LogSafe(name, 128));
@@ -199,7 +223,7 @@ void EventTracker::SendEvent(const std::string& name, const std::string& value) 
     FillCommon(body, *s, Identity(), NowText(), CountryCode());
     body.GameEventName = name;
     body.GameEventValue = value;
-    Post(s->eventUrl, eng::ToJson(body));
+    Post(s->eventUrl, eng::ToJson(body), timeoutSeconds);
 }
 
 void EventTracker::SendRevenue(const std::string& networkName, const std::string& placement,
@@ -215,13 +239,13 @@ void EventTracker::SendRevenue(const std::string& networkName, const std::string
     Post(s->revenueUrl, eng::ToJson(body));
 }
 
-eng::Routine EventTracker::SendRequest(std::string url, std::string bytes) {
+eng::Routine EventTracker::SendRequest(std::string url, std::string bytes, double timeoutSeconds) {
     eng::HttpResponse reply;
     if (eng::Http* http = app().GetSystem<eng::Http>()) {
         // Named locals, no temporaries in the co_await: GCC 12 destroys those twice.
         eng::HttpHeaders headers;
         headers.emplace_back("Content-Type", "application/json");
-        eng::HttpHandle request = http->PostRaw(url, std::move(bytes), headers);
+        eng::HttpHandle request = http->PostRaw(url, std::move(bytes), headers, {}, timeoutSeconds);
         eng::HttpAwaiter wait(request);
         reply = co_await wait;
     } else {

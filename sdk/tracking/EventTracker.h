@@ -22,12 +22,16 @@ public:
     static constexpr const char* REVENUE_PATH = "/prod/RDSPostRevenue";
     static constexpr const char* COLLECTION_FILE = "EventCollection.txt";
     static constexpr const char* EMPTY_BUNDLE = R"({"GameEventList":[],"TimeOfSend":""})";
+    /// Setting: the longest "AppStart" waits for the boot's country lookup (seconds of real time,
+    /// 5 when absent), and never more than half the request's time limit.
+    static constexpr const char* COUNTRY_WAIT_SETTING = "tracker.countryWaitSeconds";
 
     static void Describe(eng::Fields<EventTracker>&) {}
 
     /// Start the tracker: new session id, rewrite "EventCollection.txt", then either send
-    /// "AppStart" to decide online/offline, or (no network) go offline at once. Creates a
-    /// surviving "EventTracker" object when none exists.
+    /// "AppStart" to decide online/offline (once the boot's country lookup has answered, or
+    /// COUNTRY_WAIT_SETTING has passed), or (no network) go offline at once. Creates a surviving
+    /// "EventTracker" object when none exists.
     static void Initialize();
     /// True once the online/offline decision has been taken.
     static bool ConfigApplied();
@@ -49,12 +53,13 @@ public:
 
 private:
     eng::Routine Init();
-    eng::Routine SendRequest(std::string url, std::string bytes);
+    /// `timeoutSeconds` > 0: the request's own time limit (within the client's).
+    eng::Routine SendRequest(std::string url, std::string bytes, double timeoutSeconds);
     /// Post `bytes` to `url` from the live tracker component, when there is one.
-    static void Post(const std::string& url, std::string bytes);
+    static void Post(const std::string& url, std::string bytes, double timeoutSeconds = 0);
     static void SetUserParams();
     static void FilesSetup();
-    static void SendEvent(const std::string& name, const std::string& value);
+    static void SendEvent(const std::string& name, const std::string& value, double timeoutSeconds = 0);
     static void SendRevenue(const std::string& networkName, const std::string& placement,
                             const std::string& revenue);
     static void PauseEvent();

@@ -1,6 +1,7 @@
 #pragma once
 // In-process HTTP peers for network tests: a cpp-httplib server on 127.0.0.1 (free port), a port
-// that refuses connections, and a socket that accepts connections but never answers.
+// that refuses connections, a socket that accepts connections but never answers, and a reply that
+// trickles in slowly (a phone on a weak link).
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -8,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -95,5 +98,49 @@ public:
 private:
     Socket socket_;
 };
+
+/// Sets `flag` when destroyed: declared after the server, it releases the server's stalled
+/// handlers before the server waits for them.
+class StopOnExit {
+public:
+    explicit StopOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+    ~StopOnExit() { flag_ = true; }
+    StopOnExit(const StopOnExit&) = delete;
+    StopOnExit& operator=(const StopOnExit&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+/// How a trickled reply arrives.
+struct TricklePace {
+    size_t chunkBytes = 512;
+    double intervalSeconds = 0.1;  ///< pause after each chunk
+    /// Once this many bytes are out, nothing more is sent (a stalled link); 0: never stalls.
+    size_t stallAfterBytes = 0;
+};
+
+/// Serve `body` (with its Content-Length) `pace.chunkBytes` at a time. A stalled reply holds its
+/// handler thread until `stop` is set or 30 s have passed (the server cannot see that the client
+/// gave up): raise `stop` before the server goes, see StopOnExit.
+inline void Trickle(httplib::Response& res, std::string body, TricklePace pace,
+                    const std::atomic<bool>* stop = nullptr, const char* type = "application/octet-stream") {
+    const size_t total = body.size();
+    res.set_content_provider(
+        total, type,
+        [body = std::move(body), pace, stop](size_t offset, size_t length, httplib::DataSink& sink) {
+            auto stopped = [stop] { return stop && stop->load(); };
+            if (pace.stallAfterBytes > 0 && offset >= pace.stallAfterBytes) {
+                for (int i = 0; i < 1500 && !stopped(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return false;
+            }
+            size_t n = std::min(length, pace.chunkBytes);
+            if (pace.stallAfterBytes > 0) n = std::min(n, pace.stallAfterBytes - offset);
+            if (!sink.write(body.data() + offset, n)) return false;
+            std::this_thread::sleep_for(std::chrono::duration<double>(pace.intervalSeconds));
+            return !stopped();
+        });
+}
 
 }  // namespace testpeer

@@ -274,6 +274,94 @@ TEST(HttpTimeoutTest, SilentServerEndsWithinTheTotalTimeLimit) {
     EXPECT_LT(seconds, 5.0);  // bounded by the limit, not by the peer
 }
 
+// A request may take less than the client's total limit (the tracker's first event, after its
+// wait for the country), never more.
+TEST(HttpTimeoutTest, ARawPostsOwnLimitShortensTheTotalOneOnly) {
+    testpeer::SilentPeer peer;
+    HttpOptions o;
+    o.connectTimeoutSeconds = 1;
+    o.timeoutSeconds = 1.5;
+    Http http(o);
+    struct Case {
+        double own;
+        double minSeconds, maxSeconds;
+    } cases[] = {{0.3, 0.25, 1.2}, {0, 1.4, 3.5}, {60, 1.4, 3.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        auto start = std::chrono::steady_clock::now();
+        auto request = http.PostRaw(peer.Url("/prod"), "{}", {}, {}, c.own);
+        ASSERT_TRUE(http.WaitAll(10));
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(request->response().error.find("timed out"), std::string::npos)
+            << request->response().error;
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+    }
+}
+
+// A video over a weak link takes longer than any API call may, yet it arrives while its bytes keep
+// coming; one whose bytes stop coming is given up on, and no download runs past the media cap.
+TEST(HttpMediaLimitsTest, SlowMediaArrivesStalledAndEndlessOnesAreCutOff) {
+    std::atomic<bool> stop{false};
+    const std::string body = AllByteValues(6000);
+    testpeer::Server server;
+    testpeer::StopOnExit release(stop);
+    server->Get("/steady", [&](const httplib::Request&, httplib::Response& res) {
+        testpeer::Trickle(res, body, {500, 0.2}, &stop);  // 2.5 KB/s, 2.4 s in all
+    });
+    server->Get("/stalls", [&](const httplib::Request&, httplib::Response& res) {
+        testpeer::Trickle(res, body, {500, 0.05, 1000}, &stop);  // 1000 bytes, then nothing
+    });
+    server->Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        testpeer::Trickle(res, AllByteValues(1 << 20), {1000, 0.1}, &stop);  // 10 KB/s for 100 s
+    });
+    HttpOptions o;
+    o.connectTimeoutSeconds = 1;
+    o.timeoutSeconds = 0.5;  // every other request
+    o.mediaTimeoutSeconds = 4;
+    o.mediaMinBytesPerSecond = 1024;
+    o.mediaStallSeconds = 1;
+    Http http(o);
+    struct Case {
+        std::string path;
+        bool media;
+        bool ok;
+        double minSeconds, maxSeconds;
+        std::string error;  // a part of the error text
+    };
+    const Case cases[] = {
+        {"/steady", true, true, 2.0, 3.9, ""},
+        {"/steady", false, false, 0.4, 1.5, "timed out"},  // not a media download: the total limit
+        {"/stalls", true, false, 0.9, 3.5, "too slow"},
+        {"/endless", true, false, 3.9, 6.0, "timed out"},
+    };
+    using SteadyClock = std::chrono::steady_clock;
+    const auto start = SteadyClock::now();
+    std::vector<double> took(std::size(cases), -1);
+    std::vector<eng::HttpHandle> requests;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto done = [&took, &start, i](const HttpResponse&) {
+            took[i] = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        };
+        const Case& c = cases[i];
+        requests.push_back(c.media ? http.GetBytes(server.Url(c.path), done)
+                                   : http.Get(server.Url(c.path), done));
+    }
+    ASSERT_TRUE(http.WaitAll(15));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path + (c.media ? " media" : " plain"));
+        const HttpResponse& r = requests[i]->response();
+        EXPECT_EQ(r.ok(), c.ok) << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.body, body);
+        }
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_GE(took[i], c.minSeconds);
+        EXPECT_LE(took[i], c.maxSeconds);
+    }
+}
+
 TEST_F(HttpTest, OfflineFailsEveryRequestAtOnce) {
     http.SetReachability(eng::Reachability::Offline);
     EXPECT_FALSE(http.IsReachable());

@@ -203,6 +203,10 @@ TEST_F(SettingsTest, ShippedSettingsHoldEveryKeyTheAppReads) {
     EXPECT_EQ(s.GetString("network.reachability"), "auto");
     EXPECT_EQ(s.GetInt("network.connectTimeoutSeconds"), 5);
     EXPECT_EQ(s.GetInt("network.totalTimeoutSeconds"), 10);
+    EXPECT_EQ(s.GetInt("network.mediaTimeoutSeconds"), 120);
+    EXPECT_EQ(s.GetInt("network.mediaMinBytesPerSecond"), 1024);
+    EXPECT_EQ(s.GetInt("network.mediaStallSeconds"), 10);
+    EXPECT_EQ(s.GetInt("tracker.countryWaitSeconds"), 5);
     ASSERT_NE(s.Get("services"), nullptr);
     EXPECT_TRUE(s.Get("services")->is_object());
     EXPECT_EQ(s.GetString("platform.openUrl"), "desktop");

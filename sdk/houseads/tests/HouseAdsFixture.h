@@ -108,8 +108,9 @@ struct Served {
     std::string adBody;
     int adStatus = 200;
     std::string icon = PngBytes(), gif = GifBytes(), video = "not really a video";
-    int iconStatus = 200, gifStatus = 200;
-    std::atomic<int> adHits{0}, impressionHits{0};
+    int iconStatus = 200, gifStatus = 200, impressionStatus = 200;
+    std::atomic<int> adHits{0}, impressionHits{0}, videoHits{0};
+    std::vector<std::string> impressionTargets;  // as they arrived, query and all
     std::vector<std::string> forms;
     std::vector<std::vector<std::string>> headerNames;
 };
@@ -183,10 +184,14 @@ struct HouseAdsApp {
         server->Get("/media/card.gif", media(&Served::gif, &Served::gifStatus, "image/gif"));
         server->Get(R"(/media/[a-z0-9_]+\.mp4)", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(served.mutex);
+            ++served.videoHits;
             res.set_content(served.video, "video/mp4");
         });
-        server->Get("/impression", [this](const httplib::Request&, httplib::Response& res) {
+        server->Get("/impression", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(served.mutex);
             ++served.impressionHits;
+            served.impressionTargets.push_back(req.target);
+            res.status = served.impressionStatus;
             res.set_content("ok", "text/plain");
         });
     }

@@ -200,6 +200,34 @@ TEST(TrackerTemplate, FillsPlaceholdersAndTrimsPlainSpaces) {
         EXPECT_EQ(Core::FillTracker(c.templ, "com.x", c.rewarded, ad), c.want) << c.templ;
 }
 
+// A name with a space once left the filled link invalid: neither the click nor the impression went
+// out. Every name filled in is percent-encoded; the "+" joining the creative names is not.
+TEST(TrackerTemplate, NamesArePercentEncodedAndTheJoiningPlusStays) {
+    struct Case {
+        const char* bundleId;
+        const char* video;
+        const char* card;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"com.x", "intro", "cardA", "https://t.example/c?a=com.x&c=intro+cardA"},
+        {"com.x", "intro clip", "cardA", "https://t.example/c?a=com.x&c=intro%20clip+cardA"},
+        {"com.x", "a+b", "c&d=e#f", "https://t.example/c?a=com.x&c=a%2Bb+c%26d%3De%23f"},
+        {"com.x", "50% off/now", "~card_1.v-2",
+         "https://t.example/c?a=com.x&c=50%25%20off%2Fnow+~card_1.v-2"},
+        {"com.x", "caf\xC3\xA9", "", "https://t.example/c?a=com.x&c=caf%C3%A9+"},
+        {"com.my app", "", "", "https://t.example/c?a=com.my%20app&c=+"},
+    };
+    for (const Case& c : cases) {
+        AdData ad;
+        ad.videoName = c.video;
+        ad.endCardName = c.card;
+        EXPECT_EQ(Core::FillTracker("https://t.example/c?a={0}&c={2}", c.bundleId, false, ad), c.want)
+            << c.video << " / " << c.card;
+    }
+    EXPECT_EQ(Core::PercentEncodeName(std::string("\0\x7F\xFF", 3)), "%00%7F%FF");
+}
+
 TEST(HouseAdHelpers, FrameDisplayTimesAndCountdownLabels) {
     EXPECT_FLOAT_EQ(Core::FrameDisplayTime(0), 0.1f);
     EXPECT_FLOAT_EQ(Core::FrameDisplayTime(1), 0.1f);

@@ -341,6 +341,41 @@ TEST(EndCardGif, NoFramesStillShowsTheEndCardWithoutAPicture) {
     EXPECT_FALSE(alive);
 }
 
+// A 360x640 clip once sat in two 1080x1920 buffers, one per slot, from set-up on. The target
+// takes the video's own size, keeps the 1080x1920 shape so the picture fills the player as
+// before, and both slots' players share the one download of the campaign's video.
+TEST(HouseAdVideo, TheTargetTextureTakesTheVideosSizeAndBothSlotsShareItsDownload) {
+    HouseAdsApp h;
+    h.app().RemoveService<eng::VideoStreamSource>();  // the real demuxer and decoder
+    h.served.video = ReadFile(std::string(STRAPGO_TEST_MEDIA_DIR) + "/ad.mp4");  // 360x640
+    h.Serve(h.AdJson("Parking Jam", "/media/real.mp4"));
+    h.manager->Initialize();
+    AdCore *inter = nullptr, *rewarded = nullptr;
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            inter = TavoAdsCore::loadedInterstitial();
+            rewarded = TavoAdsCore::loadedRewarded();
+            return Ready(inter) && Ready(rewarded);
+        },
+        20))
+        << h.LogText();
+    EXPECT_EQ(h.served.videoHits.load(), 1);
+    for (AdCore* ad : {inter, rewarded}) {
+        auto target = ad->video->videoPlayer->targetTexture();
+        EXPECT_LE(target->pixels().size(), size_t{360} * 640 * 4);
+        auto* screen = ad->video->videoPlayer->GetComponent<eng::RawImage>();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->texture.get(), target.get());  // the raw image shows the player's target
+    }
+    ASSERT_TRUE(TavoAdsCore::ShowInterstitial());
+    h.RunFor(0.5);
+    auto target = inter->video->videoPlayer->targetTexture();
+    EXPECT_GT(inter->video->videoPlayer->framesShown(), 0);
+    EXPECT_EQ(target->width(), 360);
+    EXPECT_EQ(target->height(), 640);
+    EXPECT_EQ(target->pixels().size(), size_t{360} * 640 * 4);
+}
+
 struct RatioCase {
     int w, h;
     eng::Vec2 anchorMin, anchorMax;
