@@ -68,7 +68,8 @@ bool Controls::Open(std::string& error) {
     // The copy follows the shipped document whenever that was edited after it (make's rule).
     fs::path copy = remotePath();
     if (!fs::exists(shippedPath_, ec)) return true;
-    bool stale = !fs::exists(copy, ec) || fs::last_write_time(shippedPath_, ec) > fs::last_write_time(copy, ec);
+    bool stale =
+        !fs::exists(copy, ec) || fs::last_write_time(shippedPath_, ec) > fs::last_write_time(copy, ec);
     if (!stale) return true;
     if (!CopyShipped(error)) return false;
     std::fprintf(stderr, "devserver: remote document %s made from %s\n", copy.c_str(), shippedPath_.c_str());
@@ -126,10 +127,10 @@ bool Controls::SaveSwitches(const std::map<std::string, std::string>& values, st
         }
         bool ok = s->flag ? (value == "0" || value == "1") : WholeNumber(value, s->low, s->high);
         if (!ok) {
-            error = std::string(s->key) +
-                    (s->flag ? " must be 0 or 1"
-                             : " must be a whole number from " + std::to_string(s->low) + " to " +
-                                   std::to_string(s->high));
+            error =
+                std::string(s->key) + (s->flag ? " must be 0 or 1"
+                                               : " must be a whole number from " + std::to_string(s->low) +
+                                                     " to " + std::to_string(s->high));
             return false;
         }
     }

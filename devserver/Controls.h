@@ -21,7 +21,7 @@ namespace devsrv {
 struct RemoteSwitch {
     const char* key;
     const char* label;
-    bool flag;     ///< "0" or "1"; else a whole number from `low` to `high`
+    bool flag;  ///< "0" or "1"; else a whole number from `low` to `high`
     int low, high;
 };
 

@@ -98,9 +98,10 @@ public:
 
     /// After a fault: the status line and a closed connection, however much the client still sends.
     void SendFault(int status, const char* text) {
-        std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
-                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(strlen(text) + 1) +
-                            "\r\nConnection: close\r\n\r\n" + text + "\n";
+        std::string reply =
+            "HTTP/1.1 " + std::to_string(status) + " " + text +
+            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(strlen(text) + 1) +
+            "\r\nConnection: close\r\n\r\n" + text + "\n";
         out_.clear();
         size_t sent = 0;
         SendAll(reply.data(), reply.size(), sent);

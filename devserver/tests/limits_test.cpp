@@ -53,7 +53,8 @@ public:
     /// What the server answers within `seconds`, up to its closing the connection.
     std::string Reply(double seconds) const {
         std::string out;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         char buf[4096];
         while (std::chrono::steady_clock::now() < until) {
             pollfd p{fd_, POLLIN, 0};
@@ -133,13 +134,15 @@ TEST_F(LimitsTest, HeadsOverTheLimitsAreRefusedWith431) {
         const char* status;
     } cases[] = {
         // With Host and Connection: 100 header lines in all, then 101.
-        {"100 header lines", [] {
+        {"100 header lines",
+         [] {
              std::string h;
              for (int i = 0; i < 98; ++i) h += "X-Line-" + std::to_string(i) + ": a\r\n";
              return h;
          }(),
          "HTTP/1.1 200"},
-        {"101 header lines", [] {
+        {"101 header lines",
+         [] {
              std::string h;
              for (int i = 0; i < 99; ++i) h += "X-Line-" + std::to_string(i) + ": a\r\n";
              return h;
