@@ -86,7 +86,7 @@ describe("the dashboard", () => {
     assert.equal(page1.images, 0);
     assert.equal(page1.first, names[1], "the newest event is first");
     assert.match(page1.received, /^\d{4}-\d\d-\d\d [0-2]\d:[0-5]\d:[0-5]\d$/, "received time: 24-hour, with the date");
-    assert.match(page1.eventTimeHead, /as the tracker sent it/);
+    assert.match(page1.eventTimeHead, /as sent/);
     // The funnel counts what arrived: level 4 started, level 3 won, 100 % from 2 to 3.
     await page.waitForFunction(() => document.querySelector("#funnel-table")?.textContent.includes("4"), { timeout: 2000 });
   });

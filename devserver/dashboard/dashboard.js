@@ -55,6 +55,16 @@ function money(amount, currency) {
   return `${amount.toLocaleString("en-US", { minimumFractionDigits: digits, maximumFractionDigits: digits })} ${currency}`;
 }
 
+// Axis ticks at round numbers: a step of 1, 2 or 5 times a power of ten, three or four of them.
+function ticks(max) {
+  const raw = Math.max(1, max) / 3;
+  const power = 10 ** Math.floor(Math.log10(raw));
+  const step = Math.max(1, [1, 2, 5, 10].map((m) => m * power).find((v) => v >= raw));
+  const out = [0];
+  while (out[out.length - 1] < max || out.length < 2) out.push(out[out.length - 1] + step);
+  return out;
+}
+
 function cutNote(id, shown, total, what) {
   $(id).textContent = total > shown ? `top ${shown} of ${count(total)} ${what}` : "";
 }
@@ -97,16 +107,18 @@ function renderTiles(s) {
   const clicks = s.houseAds.reduce((a, r) => a + r.clicks, 0);
   const tiles = [
     ["events", count(s.events), ""],
-    ["levels won", `${count(completed)} / ${count(started)}`, "good"],
+    ["levels won", count(completed), "good", `of ${count(started)}`],
     ["interstitials", count(s.interstitialImpressions), "blue"],
     ["rewarded", count(s.rewardedImpressions), "violet"],
-    ["revenue", money(revenue, currency), "good"],
-    ["house-ad views · clicks", `${count(views)} · ${count(clicks)}`, "orange"],
+    ["revenue", money(revenue, ""), "good", currency],
+    ["house-ad views", count(views), "orange", `${count(clicks)} clicks`],
     ["house-ad requests", count(s.adRequests), ""],
     ["refused", count(s.rejected), s.rejected ? "bad" : ""],
   ];
-  $("tiles").replaceChildren(...tiles.map(([label, value, tone]) =>
-    el("div", { class: `tile ${tone}` }, el("div", { class: "v", text: value }), el("div", { class: "l", text: label }))));
+  $("tiles").replaceChildren(...tiles.map(([label, value, tone, unit]) =>
+    el("div", { class: `tile ${tone}` },
+      el("div", { class: "v" }, value.trim(), ...(unit ? [el("small", { text: ` ${unit}` })] : [])),
+      el("div", { class: "l", text: label }))));
 }
 
 function renderFunnel(s) {
@@ -118,35 +130,37 @@ function renderFunnel(s) {
     return;
   }
   const rows = s.levels;
-  const top = Math.max(1, ...rows.map((r) => Math.max(r.started, r.completed, r.failed)));
-  const group = 36, h = 150, base = 168, left = 34;
-  const width = Math.max(320, left + rows.length * group + 8);
-  const chart = svg("svg", { viewBox: `0 0 ${width} 190`, role: "img", "aria-label": "level funnel" });
-  chart.append(svg("line", { x1: left, y1: base, x2: width, y2: base, class: "axis" }));
-  for (const f of [0.5, 1]) {
-    const y = base - f * h;
-    chart.append(svg("line", { x1: left, y1: y, x2: width, y2: y, class: "grid" }));
-    chart.append(svg("text", { x: left - 4, y: y + 4, "text-anchor": "end", class: "tick" }, count(Math.round(top * f))));
+  const marks = ticks(Math.max(...rows.map((r) => Math.max(r.started, r.completed, r.failed))));
+  const top = marks[marks.length - 1];
+  // Drawn at the box's own width, one unit a pixel, so the bars fill it at any size.
+  const width = Math.max(280, box.clientWidth || 600), left = 30, h = 150, base = 166;
+  const group = Math.min(84, (width - left - 4) / rows.length), bar = Math.max(2, group * 0.24);
+  const chart = svg("svg", { viewBox: `0 0 ${width} 188`, width, height: 188, role: "img", "aria-label": "level funnel" });
+  for (const v of marks) {
+    const y = base - (v / top) * h;
+    chart.append(svg("line", { x1: left, y1: y, x2: width, y2: y, class: v ? "grid" : "axis" }));
+    chart.append(svg("text", { x: left - 5, y: y + 4, "text-anchor": "end", class: "tick" }, count(v)));
   }
+  const every = Math.ceil(rows.length / Math.max(1, Math.floor((width - left) / 28)));
   rows.forEach((r, i) => {
-    const x0 = left + i * group + 4;
+    const x0 = left + i * group + (group - 3 * bar - 2) / 2;
     [["started", r.started], ["completed", r.completed], ["failed", r.failed]].forEach(([kind, v], k) => {
-      const bh = Math.max(v ? 1 : 0, (v / top) * h);
-      const bar = svg("rect", { x: x0 + k * 9, y: base - bh, width: 8, height: bh, rx: 1.5, class: `bar ${kind}` });
-      bar.append(svg("title", {}, `level ${r.level}: ${count(v)} ${kind}`));
-      chart.append(bar);
+      const bh = v ? Math.max(1.5, (v / top) * h) : 0;
+      const rect = svg("rect", { x: x0 + k * (bar + 1), y: base - bh, width: bar, height: bh, rx: Math.min(2, bar / 3), class: `bar ${kind}` });
+      rect.append(svg("title", {}, `level ${r.level}: ${count(v)} ${kind === "completed" ? "won" : kind === "failed" ? "lost" : kind}`));
+      chart.append(rect);
     });
-    chart.append(svg("text", { x: x0 + 13, y: base + 15, "text-anchor": "middle", class: "tick" }, String(r.level)));
+    if (i % every === 0) chart.append(svg("text", { x: x0 + 1.5 * bar + 1, y: base + 16, "text-anchor": "middle", class: "tick" }, String(r.level)));
   });
   box.replaceChildren(chart);
   const byLevel = new Map(rows.map((r) => [r.level, r]));
   table($("funnel-table"),
-    [{ label: "level" }, { label: "started", num: 1 }, { label: "completed", num: 1 }, { label: "failed", num: 1 },
-      { label: "won", num: 1 }, { label: "to next", num: 1 }],
+    [{ label: "level" }, { label: "started", num: 1 }, { label: "won", num: 1 }, { label: "lost", num: 1 },
+      { label: "won %", num: 1 }, { label: "to next", num: 1 }],
     rows.map((r) => {
       const next = byLevel.get(r.level + 1);
       return [String(r.level), count(r.started), count(r.completed), count(r.failed),
-        percent(r.completed, r.started), next ? percent(next.started, r.started) : "–"];
+        percent(r.completed, r.started), next ? percent(next.completed, r.completed) : "–"];
     }));
 }
 
@@ -155,13 +169,14 @@ function renderPerMinute(s) {
   const counts = s.perMinute.counts, first = s.perMinute.firstMinute;
   const started = s.serverStarted;
   $("minute-note").textContent = first > started + 60 ? "the last 24 hours" : `since the server started, ${localTime(started)}`;
-  const w = 460, h = 170, left = 40, right = 10, top = 12, base = 140;
-  const max = Math.max(1, ...counts);
-  const chart = svg("svg", { viewBox: `0 0 ${w} ${h}`, role: "img", "aria-label": "events per minute" });
-  for (const f of [0, 0.5, 1]) {
-    const y = base - f * (base - top);
-    chart.append(svg("line", { x1: left, y1: y, x2: w - right, y2: y, class: f ? "grid" : "axis" }));
-    chart.append(svg("text", { x: left - 5, y: y + 4, "text-anchor": "end", class: "tick" }, count(Math.round(max * f))));
+  const w = Math.max(280, box.clientWidth || 460), h = 176, left = 44, right = 12, top = 10, base = 142;
+  const marks = ticks(Math.max(...counts, 0));
+  const max = marks[marks.length - 1];
+  const chart = svg("svg", { viewBox: `0 0 ${w} ${h}`, width: w, height: h, role: "img", "aria-label": "events per minute" });
+  for (const v of marks) {
+    const y = base - (v / max) * (base - top);
+    chart.append(svg("line", { x1: left, y1: y, x2: w - right, y2: y, class: v ? "grid" : "axis" }));
+    chart.append(svg("text", { x: left - 6, y: y + 4, "text-anchor": "end", class: "tick" }, count(v)));
   }
   const n = counts.length;
   const x = (i) => left + (n > 1 ? (i / (n - 1)) * (w - left - right) : (w - left - right) / 2);
@@ -178,13 +193,14 @@ function renderPerMinute(s) {
       chart.append(dot);
     }
   });
-  const ticks = Math.min(n, 5);
-  for (let t = 0; t < ticks; t++) {
-    const i = ticks > 1 ? Math.round((t * (n - 1)) / (ticks - 1)) : 0;
-    chart.append(svg("text", { x: x(i), y: base + 16, "text-anchor": t === 0 && n > 1 ? "start" : t === ticks - 1 && n > 1 ? "end" : "middle", class: "tick" }, clock(first + 60 * i)));
+  const labels = Math.min(n, Math.max(2, Math.floor((w - left) / 90)));
+  for (let t = 0; t < labels; t++) {
+    const i = labels > 1 ? Math.round((t * (n - 1)) / (labels - 1)) : 0;
+    const anchor = n > 1 && t === 0 ? "start" : n > 1 && t === labels - 1 ? "end" : "middle";
+    chart.append(svg("text", { x: x(i), y: base + 16, "text-anchor": anchor, class: "tick" }, clock(first + 60 * i)));
   }
-  chart.append(svg("text", { x: w - right, y: h - 4, "text-anchor": "end", class: "tick" },
-    `this minute: ${count(counts[n - 1] || 0)}`));
+  chart.append(svg("text", { x: w - right, y: h - 2, "text-anchor": "end", class: "tick strong" },
+    `this minute so far: ${count(counts[n - 1] || 0)} · busiest: ${count(Math.max(...counts, 0))}`));
   box.replaceChildren(chart);
 }
 
@@ -205,8 +221,8 @@ function renderRevenue(s) {
   const currency = state.controls ? state.controls.currency : "";
   cutNote("revenue-cut", s.revenue.length, s.revenueGroups, "groups");
   if (!s.revenue.length) emptyNote($("revenue"), "No revenue yet.");
-  else table($("revenue"), [{ label: "network" }, { label: "placement" }, { label: "impressions", num: 1 }, { label: `revenue (${currency})`, num: 1 }],
-    s.revenue.map((r) => [cut(r.network, 32), cut(r.placement, 20), count(r.count), money(r.amount, currency)]));
+  else table($("revenue"), [{ label: "network" }, { label: "placement" }, { label: "events", num: 1 }, { label: `revenue, ${currency}`, num: 1 }],
+    s.revenue.map((r) => [cut(r.network, 32), cut(r.placement, 20), count(r.count), money(r.amount, "").trim()]));
   cutNote("houseads-cut", s.houseAds.length, s.campaigns, "campaigns");
   if (!s.houseAds.length) emptyNote($("houseads"), "No house-ad views or clicks yet (see the fill rate under Controls).");
   else table($("houseads"), [{ label: "campaign" }, { label: "views", num: 1 }, { label: "clicks", num: 1 }, { label: "click rate", num: 1 }],
@@ -229,8 +245,9 @@ function renderTail(s) {
   const rows = s.latest.map((e) => {
     const tr = el("tr", { "data-id": e.id });
     if (!state.firstPoll && e.id > state.seenId) tr.className = "new";
+    const cells = ["received", "name", "value mono", "sent", "country"];
     [localTime(e.receivedAt), cut(e.name, 48), cut(e.value, 60), e.eventTime, e.location].forEach((v, i) =>
-      tr.append(el("td", { text: v, "data-label": labels[i], class: i === 2 ? "mono" : "" })));
+      tr.append(el("td", { text: v, "data-label": labels[i], class: cells[i] + (v ? "" : " blank") })));
     return tr;
   });
   body.replaceChildren(...rows);
@@ -313,10 +330,10 @@ function showControls(c) {
       .then((ok) => ok && notice("Fill rate saved: it applies at the game's next launch.")));
     return b;
   }));
-  const args = c.gameArgs.length ? c.gameArgs.join(" ") : "nothing (the game's own fill rate)";
   $("fill-note").textContent = "To see house ads, set the fill rate to 0 %: the stand-in network then never fills, and " +
-    "every interstitial falls back to a house ad from this server. make run passes the fill rate to the game at its " +
-    `launch; a game started by hand needs: ${args}.`;
+    "every interstitial falls back to a house ad from this server. " + (c.gameArgs.length
+    ? `make run passes it to the game at its launch; a game started by hand needs ${c.gameArgs.join(" ")}.`
+    : "Until one is picked here, the game uses its own (services.mediation.fillRate in content/settings.json).");
   if (!state.editing) {
     $("switches").replaceChildren(...c.switches.map((s) => {
       const id = `sw-${s.key}`;
