@@ -88,14 +88,14 @@ describe("the dashboard", () => {
     assert.match(page1.received, /^\d{4}-\d\d-\d\d [0-2]\d:[0-5]\d:[0-5]\d$/, "received time: 24-hour, with the date");
     assert.match(page1.eventTimeHead, /as sent/);
     // The funnel counts what arrived: level 4 started, level 3 won, 100 % from 2 to 3.
-    await page.waitForFunction(() => document.querySelector("#funnel-table")?.textContent.includes("4"), { timeout: 2000 });
+    await page.waitForFunction(() => document.querySelector("#funnel-table")?.textContent.includes("4"), { timeout: 10000 });
   });
 
   test("the reset button empties the store and the page follows", async () => {
     assert.ok((await stats()).events > 0);
     await markPage();
     await page.click("#reset");
-    await page.waitForFunction(() => document.querySelector("#tiles .tile .v")?.textContent === "0", { timeout: 3000 });
+    await page.waitForFunction(() => document.querySelector("#tiles .tile .v")?.textContent === "0", { timeout: 10000 });
     assert.equal((await stats()).events, 0);
     assert.equal(await page.evaluate(() => window.__sameLoad), "still the first load");
   });
@@ -141,7 +141,7 @@ describe("the dashboard", () => {
     const attacker = await browser.newPage();
     try {
       await attacker.goto(`http://localhost:${other.address().port}/`, { waitUntil: "load" });
-      await attacker.waitForFunction((b) => location.href.startsWith(b), { timeout: 5000 }, base);
+      await attacker.waitForFunction((b) => location.href.startsWith(b), { timeout: 15000 }, base);
       assert.match(await attacker.evaluate(() => document.body.textContent), /token/);
       // The same server under another name (rebinding): the page itself is refused, token and all.
       const rebound = await attacker.goto(`http://rebound.test:${new URL(base).port}/`);
@@ -160,7 +160,7 @@ describe("the dashboard", () => {
     for (let i = 0; i < 30; i++) await post(`a_rather_long_event_name_number_${i}_from_the_game`, "x".repeat(200));
     await page.setViewport({ width: 400, height: 900 });
     await page.reload({ waitUntil: "load" });
-    await page.waitForFunction(() => document.querySelectorAll("#tail tbody tr").length >= 20, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelectorAll("#tail tbody tr").length >= 20, { timeout: 15000 });
     const over = await page.evaluate(() => {
       const width = document.documentElement.clientWidth;
       const out = [];

@@ -34,9 +34,9 @@ struct Launch {
 Launch RunLauncher(const devtest::TempDir& dir, const std::string& port, const std::string& gameArgs) {
     std::string cmd = "DEVSERVER_PORT=" + port + " DEVSERVER_STORE='" + dir.Path("events.sqlite") +
                       "' DEVSERVER_STATE='" + dir.Path("state") + "' bash scripts/run-with-devserver.sh '" +
-                      STRAPGO_BUILD_DIR + "' --headless --fast --data-dir '" + dir.Path("data") + "' --log '" +
-                      dir.Path("game.log") + "' " + gameArgs + " > '" + dir.Path("out.txt") + "' 2> '" +
-                      dir.Path("err.txt") + "'";
+                      STRAPGO_BUILD_DIR + "' --headless --fast --data-dir '" + dir.Path("data") +
+                      "' --log '" + dir.Path("game.log") + "' " + gameArgs + " > '" + dir.Path("out.txt") +
+                      "' 2> '" + dir.Path("err.txt") + "'";
     int status = std::system(cmd.c_str());
     Launch l;
     l.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -77,7 +77,8 @@ TEST(LaunchRun, MakeRunShowsTheLevelMapWithTheShippedRemoteDocument) {
     EXPECT_EQ(l.exitCode, 0) << l.err << "\n" << l.log.substr(l.log.size() > 4000 ? l.log.size() - 4000 : 0);
     EXPECT_NE(l.out.find("run: dev server on http://127.0.0.1:"), std::string::npos) << l.out;
     EXPECT_NE(l.log.find("overworld_on_off -> 1"), std::string::npos) << "the remote value did not arrive";
-    EXPECT_NE(l.log.find("Script: done"), std::string::npos) << "the level map did not show, or its play button led nowhere";
+    EXPECT_NE(l.log.find("Script: done"), std::string::npos)
+        << "the level map did not show, or its play button led nowhere";
     EXPECT_NE(l.log.find("level_01_started"), std::string::npos);
     // The dashboard's copy of the document was made from the shipped one.
     EXPECT_EQ(nlohmann::json::parse(Slurp(dir.Path("state/remote-config.json")), nullptr, false)

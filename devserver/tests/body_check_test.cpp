@@ -81,7 +81,7 @@ TEST(BodyCheck, ContentTypeIsApplicationJsonWithOptionalParameters) {
 
 }  // namespace
 
-TEST(RevenueText, OnlyFiniteNonNegativeDecimalsArePrices) {
+TEST(RevenueAmount, OnlyFiniteNonNegativeDecimalsArePrices) {
     struct Case {
         const char* text;
         std::optional<double> amount;
