@@ -5,13 +5,14 @@
 # The server listens on 127.0.0.1:8765 (the dashboard's address; the shipped settings name it too);
 # DEVSERVER_PORT picks another port, 0 any free one. Its store and the folder where the dashboard
 # keeps its changes are DEVSERVER_STORE (default BUILD_DIR/devserver.sqlite) and DEVSERVER_STATE
-# (default BUILD_DIR/devserver-state). The game is started only once this script's own server has
-# said it is listening: a port that another program holds stops the run.
+# (default BUILD_DIR/devserver-state), its log DEVSERVER_LOG (default BUILD_DIR/devserver.log).
+# The game is started only once this script's own server has said it is listening: a port that
+# another program holds stops the run.
 set -uo pipefail
 build="$1"
 shift
 port="${DEVSERVER_PORT:-8765}"
-log="$build/devserver.log"
+log="${DEVSERVER_LOG:-$build/devserver.log}"
 portfile="$(mktemp)"
 
 "$build/strapgo-devserver" --port "$port" --print-port --store "${DEVSERVER_STORE:-$build/devserver.sqlite}" \

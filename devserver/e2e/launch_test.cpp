@@ -33,7 +33,8 @@ struct Launch {
 /// scripts/run-with-devserver.sh with the dev server's store and state in `dir`, the game headless.
 Launch RunLauncher(const devtest::TempDir& dir, const std::string& port, const std::string& gameArgs) {
     std::string cmd = "DEVSERVER_PORT=" + port + " DEVSERVER_STORE='" + dir.Path("events.sqlite") +
-                      "' DEVSERVER_STATE='" + dir.Path("state") + "' bash scripts/run-with-devserver.sh '" +
+                      "' DEVSERVER_STATE='" + dir.Path("state") + "' DEVSERVER_LOG='" +
+                      dir.Path("devserver.log") + "' bash scripts/run-with-devserver.sh '" +
                       STRAPGO_BUILD_DIR + "' --headless --fast --data-dir '" + dir.Path("data") +
                       "' --log '" + dir.Path("game.log") + "' " + gameArgs + " > '" + dir.Path("out.txt") +
                       "' 2> '" + dir.Path("err.txt") + "'";
