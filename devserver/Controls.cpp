@@ -65,9 +65,15 @@ bool Controls::Open(std::string& error) {
             if (v >= 0 && v <= 1) fillRate_ = v;
         }
     }
-    // The copy follows the shipped document whenever that was edited after it (make's rule).
+    return Refresh(error);
+}
+
+bool Controls::Refresh(std::string& error) {
+    // The copy follows the shipped document whenever that was edited after it (make's rule), so an
+    // edit of the shipped file applies at the game's next start as it always did.
+    std::error_code ec;
     fs::path copy = remotePath();
-    if (!fs::exists(shippedPath_, ec)) return true;
+    if (stateDir_.empty() || !fs::exists(shippedPath_, ec)) return true;
     bool stale =
         !fs::exists(copy, ec) || fs::last_write_time(shippedPath_, ec) > fs::last_write_time(copy, ec);
     if (!stale) return true;
@@ -76,8 +82,10 @@ bool Controls::Open(std::string& error) {
     return true;
 }
 
-std::optional<std::string> Controls::RemoteText() const {
+std::optional<std::string> Controls::RemoteText() {
     std::lock_guard lock(mutex_);
+    std::string error;
+    if (!Refresh(error)) std::fprintf(stderr, "devserver: %s\n", error.c_str());
     return Slurp(remotePath());
 }
 
@@ -135,6 +143,7 @@ bool Controls::SaveSwitches(const std::map<std::string, std::string>& values, st
         }
     }
     std::lock_guard lock(mutex_);
+    if (!Refresh(error)) return false;
     auto text = Slurp(remotePath());
     auto doc = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json::object();
     if (!doc.is_object()) {

@@ -3,7 +3,8 @@
 // it outlasts the server (`make run` starts a fresh one with every game):
 //   remote-config.json  the server's copy of the remote document, served at /remote-config. It is
 //                       made from the shipped document (devserver/remote-config.json) when missing,
-//                       and made again whenever the shipped one is edited after it.
+//                       and made again whenever the shipped one is edited after it (checked at
+//                       every read, so an edit of the shipped file applies at the game's next start).
 //   stand-ins.json      settings of the game's own stand-ins that the launcher passes to the game
 //                       (the mediation stand-in's fill rate); absent: the game's settings apply.
 // Without a folder the shipped document itself is served and edited, and the fill rate lasts as
@@ -39,8 +40,9 @@ public:
     /// The file /remote-config serves.
     std::string remotePath() const;
     const std::string& shippedPath() const { return shippedPath_; }
-    /// The served document's text, nullopt when it is missing.
-    std::optional<std::string> RemoteText() const;
+    /// The served document's text (the copy made again first if the shipped one is newer),
+    /// nullopt when it is missing.
+    std::optional<std::string> RemoteText();
     /// Set the switches named in `values` (others stay) and save the copy. False, `error` set, when a
     /// name is not a switch, a value is out of range or the copy is not a JSON object.
     bool SaveSwitches(const std::map<std::string, std::string>& values, std::string& error);
@@ -53,6 +55,7 @@ public:
     bool SetFillRate(std::optional<double> rate, std::string& error);
 
 private:
+    bool Refresh(std::string& error);  ///< with mutex_ held
     bool CopyShipped(std::string& error);
     bool WriteFile(const std::string& path, const std::string& text, std::string& error) const;
 

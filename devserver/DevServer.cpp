@@ -516,7 +516,7 @@ void DevServer::DashboardRoutes() {
     });
 }
 
-std::string DevServer::ControlsJson() const {
+std::string DevServer::ControlsJson() {
     using json = nlohmann::ordered_json;
     json j;
     j["store"] = store_->Describe();

@@ -108,7 +108,7 @@ private:
     /// False, the 403 answer set, unless the request names this server in Host (and, with
     /// `needToken`, carries the token).
     bool Allowed(const httplib::Request& req, httplib::Response& res, bool needToken) const;
-    std::string ControlsJson() const;
+    std::string ControlsJson();
     void Reject(const std::string& path, const std::string& reason, size_t bytes);
     /// Sleep `seconds` in small steps, ending early when the server stops.
     void Nap(double seconds) const;

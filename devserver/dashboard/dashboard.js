@@ -373,6 +373,7 @@ function wire() {
   });
   $("remote-form").addEventListener("submit", async (ev) => {
     ev.preventDefault();
+    if (!state.controls) return;
     const fields = {};
     for (const s of state.controls.switches) {
       const input = $(`sw-${s.key}`);

@@ -406,11 +406,11 @@ TEST_F(ServerTest, TheDashboardsControlsLastAcrossARestartOfTheServer) {
     json controls = json::parse(client->Get("/api/controls")->body);
     EXPECT_EQ(controls["fillRate"], 0.0);
     EXPECT_EQ(controls["gameArgs"], json::array({"--set", "services.mediation.fillRate=0"}));
-    // The shipped document is not touched, and an edit of it (newer than the copy) wins at the next start.
+    // The shipped document is not touched, and an edit of it (newer than the copy) wins from the
+    // next read on, the server still running.
     EXPECT_EQ(json::parse(ReadAll(dir.Path("remote.json")))["overworld_on_off"], "1");
     std::filesystem::last_write_time(dir.Path("state/remote-config.json"),
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    Start([&](devsrv::ServerConfig& c) { c.stateDir = dir.Path("state"); });
     EXPECT_EQ(json::parse(client->Get("/remote-config")->body)["overworld_on_off"], "1");
     EXPECT_EQ(Control("/control/remote-config", "overworld_on_off=0")->status, 200);
     EXPECT_EQ(Control("/control/remote-config/restore")->status, 200);
