@@ -2,13 +2,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -78,6 +83,42 @@ long ResidentKiB() {
     return -1;
 }
 
+/// The backlog of the TCP socket listening on loopback `port`, as the kernel reports it (for a
+/// listening socket, sock_diag's write queue field is its backlog); -1 when not found.
+long ListenBacklog(int port) {
+    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return -1;
+    struct {
+        nlmsghdr nlh;
+        inet_diag_req_v2 req;
+    } msg{};
+    msg.nlh.nlmsg_len = sizeof msg;
+    msg.nlh.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    msg.nlh.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    msg.req.sdiag_family = AF_INET;
+    msg.req.sdiag_protocol = IPPROTO_TCP;
+    msg.req.idiag_states = 1u << TCP_LISTEN;
+    long backlog = -1;
+    if (::send(fd, &msg, sizeof msg, 0) == static_cast<ssize_t>(sizeof msg)) {
+        alignas(nlmsghdr) char buf[32768];
+        for (bool done = false; !done;) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, static_cast<unsigned>(n));
+                 h = NLMSG_NEXT(h, n)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                auto* d = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
+                if (ntohs(d->id.idiag_sport) == port) backlog = d->idiag_wqueue;
+            }
+        }
+    }
+    ::close(fd);
+    return backlog;
+}
+
 class LimitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,6 +166,12 @@ TEST_F(LimitsTest, SlowSendersAreCutOffAndEveryoneElseIsStillServed) {
     EXPECT_EQ(r->status, 200);
     for (auto& s : slow) EXPECT_EQ(s->Reply(3).rfind("HTTP/1.1 408", 0), 0u);
     EXPECT_EQ(server->slowRequestsCut(), kWorkers + 4);
+}
+
+TEST_F(LimitsTest, TheListenBacklogFitsTheWorkers) {
+    if (std::getenv("STRAPGO_EMULATED")) GTEST_SKIP() << "qemu-user does not carry sock_diag's netlink";
+    // The library listens with 5: a burst of connections would wait out SYN retries.
+    EXPECT_EQ(ListenBacklog(server->port()), kWorkers);
 }
 
 TEST_F(LimitsTest, HeadsOverTheLimitsAreRefusedWith431) {
