@@ -1,5 +1,7 @@
 #include "devserver/BodyCheck.h"
 
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace devsrv {
@@ -85,6 +87,42 @@ BodyCheck CheckBody(std::string_view body, const std::vector<std::string>& membe
         out.values.clear();
     }
     return out;
+}
+
+std::optional<double> ParseRevenue(std::string_view text) {
+    // DBL_MAX written out with its groups is about 430 characters; anything longer is not a price.
+    if (text.empty() || text.size() > 512) return std::nullopt;
+    size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string digits;
+    digits.reserve(text.size());
+    bool grouped = whole.find(',') != std::string_view::npos;
+    size_t group = 0;  // digits since the last comma
+    for (size_t i = 0; i < whole.size(); ++i) {
+        char c = whole[i];
+        if (c == ',') {
+            // A group of one to three digits first, then groups of exactly three.
+            if (group == 0 || group > 3 || (digits.size() > group && group != 3)) return std::nullopt;
+            group = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        digits += c;
+        ++group;
+    }
+    if (whole.empty() || (grouped && group != 3)) return std::nullopt;
+    if (point != std::string_view::npos) {
+        std::string_view fraction = text.substr(point + 1);
+        if (fraction.empty()) return std::nullopt;
+        for (char c : fraction)
+            if (c < '0' || c > '9') return std::nullopt;
+        digits += '.';
+        digits.append(fraction);
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 bool IsJsonContentType(std::string_view header) {

@@ -1,23 +1,19 @@
 #pragma once
-// The dashboard page: plain HTML with inline SVG charts, no script, refreshing itself every 5 s.
+// The dashboard: a page that draws itself (devserver/dashboard/: index.html, dashboard.js,
+// dashboard.css, built into the server) from /api/stats and /api/controls, about once a second.
 
 #include <string>
-
-#include "devserver/Stats.h"
+#include <string_view>
 
 namespace devsrv {
-
-struct DashboardInfo {
-    std::string store;   ///< where the rows live
-    std::string adMode;  ///< how GetAd answers
-    std::string country;
-    long adRequests = 0;
-};
 
 /// `s` safe inside HTML text and quoted attributes (& < > " ').
 std::string HtmlEscape(const std::string& s);
 
-/// The whole page; every text from the store is HTML-escaped.
-std::string RenderDashboard(const Stats& stats, const DashboardInfo& info);
+/// A file of devserver/dashboard/ by name ("dashboard.js"), empty when there is none.
+std::string_view DashboardAsset(std::string_view name);
+
+/// The page, carrying `token` for the controls it sends.
+std::string DashboardPage(const std::string& token);
 
 }  // namespace devsrv

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
 #include "devserver/BodyCheck.h"
@@ -37,10 +38,11 @@ int Hex(char c) {
     return -1;
 }
 
-std::string UrlDecode(const std::string& s) {
+// `plusIsSpace`: form bodies say a space with "+"; a URL's query (RFC 3986) means a plus by it.
+std::string UrlDecode(const std::string& s, bool plusIsSpace = true) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
+        if (s[i] == '+' && plusIsSpace) {
             out += ' ';
         } else if (s[i] == '%' && i + 2 < s.size() && Hex(s[i + 1]) >= 0 && Hex(s[i + 2]) >= 0) {
             out += static_cast<char>(Hex(s[i + 1]) * 16 + Hex(s[i + 2]));
@@ -52,8 +54,67 @@ std::string UrlDecode(const std::string& s) {
     return out;
 }
 
-std::string Param(const httplib::Request& req, const char* name, size_t maxLen = 200) {
-    return req.has_param(name) ? req.get_param_value(name).substr(0, maxLen) : std::string();
+// The query of a request's target by RFC 3986: the trackers' creative is "video+card", sent as
+// the game filled it in, and the library's own decoding would turn that "+" into a space.
+std::map<std::string, std::string> QueryOf(const httplib::Request& req) {
+    std::map<std::string, std::string> out;
+    size_t q = req.target.find('?');
+    if (q == std::string::npos) return out;
+    std::string query = req.target.substr(q + 1);
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        size_t eq = pair.find('=');
+        std::string name = UrlDecode(pair.substr(0, eq), false);
+        if (!pair.empty() && !out.count(name))
+            out[name] = eq == std::string::npos ? "" : UrlDecode(pair.substr(eq + 1), false);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string Param(const std::map<std::string, std::string>& query, const char* name, size_t maxLen = 200) {
+    auto it = query.find(name);
+    return it == query.end() ? std::string() : Utf8Cut(it->second, maxLen);
+}
+
+std::string RandomToken() {
+    std::random_device rd;
+    std::string out;
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        unsigned v = rd();
+        for (int k = 0; k < 4; ++k) {
+            out += hex[(v >> (k * 8)) & 0xf];
+            out += hex[(v >> (k * 8 + 4)) & 0xf];
+        }
+    }
+    return out;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    // Compares every byte whatever the first difference, so the time says nothing of the token.
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+void Refuse(httplib::Response& res, int status, const std::string& why) {
+    res.status = status;
+    res.set_content(why + "\n", "text/plain");
 }
 
 }  // namespace
@@ -142,7 +203,10 @@ DevServer::DevServer(ServerConfig config, std::unique_ptr<Store> store)
     : config_(std::move(config)),
       store_(std::move(store)),
       writer_(std::make_unique<BatchWriter>(*store_)),
-      server_(std::make_unique<httplib::Server>()),
+      server_(std::make_unique<GuardedServer>(config_.limits)),
+      controls_(config_.remoteConfigPath, config_.stateDir),
+      token_(RandomToken()),
+      startUtc_(NowUtc()),
       adMode_(config_.adMode),
       slowSeconds_(config_.slowSeconds) {}
 
@@ -172,6 +236,7 @@ bool DevServer::Start(std::string& error) {
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "devserver: campaigns: %s\n", w.c_str());
     campaigns_ = std::make_unique<CampaignRotation>(std::move(*campaigns));
+    if (!controls_.Open(error)) return false;
     int threads = config_.threads < 4 ? 4 : config_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // The library's default asks for SO_REUSEPORT, which lets a second server bind a port that one
@@ -188,6 +253,12 @@ bool DevServer::Start(std::string& error) {
     // the server's limit, above it, only guards the other routes.
     server_->set_payload_max_length(2 * kMaxBodyBytes);
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // One gate for every dashboard route, those added later included.
+        bool dashboard = req.path == "/" ||
+                         (StartsWith(req.path, "/api/") && !StartsWith(req.path, "/api/LocalAds/")) ||
+                         StartsWith(req.path, "/control/") || StartsWith(req.path, "/dashboard.");
+        if (dashboard && !Allowed(req, res, StartsWith(req.path, "/control/") && req.method != "GET"))
+            return httplib::Server::HandlerResponse::Handled;
         if (req.method != "POST" || req.path.rfind("/prod", 0) != 0)
             return httplib::Server::HandlerResponse::Unhandled;
         std::string length = req.get_header_value("Content-Length");
@@ -210,6 +281,10 @@ bool DevServer::Start(std::string& error) {
         error = "cannot listen on " + config_.host + ":" + std::to_string(config_.port) + " (in use?)";
         return false;
     }
+    // The library listens with a backlog of 5: a burst of connections (wrk opens 64 at once) would
+    // wait out SYN retries while the workers idle.
+    if (!server_->SetBacklog(threads))
+        std::fprintf(stderr, "devserver: cannot set the listen backlog to %d\n", threads);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 500 && !server_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -227,12 +302,35 @@ void DevServer::Reject(const std::string& path, const std::string& reason, size_
     writer_->Write(std::move(r));
 }
 
+bool DevServer::Allowed(const httplib::Request& req, httplib::Response& res, bool needToken) const {
+    // Only this server's own names: a page whose name was pointed at 127.0.0.1 (DNS rebinding)
+    // is same-origin to itself, and could otherwise read the token off the page and use it.
+    std::string host = Lower(req.get_header_value("Host"));
+    std::string port = std::to_string(port_);
+    auto names = [&](const std::string& name) {
+        return host.size() == name.size() + 1 + port.size() && host.compare(0, name.size(), name) == 0 &&
+               host[name.size()] == ':' && host.compare(name.size() + 1, std::string::npos, port) == 0;
+    };
+    bool hostOk = names(Lower(config_.host)) || (config_.host == "127.0.0.1" && names("localhost"));
+    if (!hostOk) {
+        Refuse(res, 403, "this is " + BaseUrl() + "; open the dashboard there");
+        return false;
+    }
+    // A form or a script on another page cannot set this header, nor read the page that holds it.
+    if (needToken && !SameText(req.get_header_value(kTokenHeader), token_)) {
+        Refuse(res, 403, "controls need the token of this server's own page (reload the dashboard)");
+        return false;
+    }
+    return true;
+}
+
 void DevServer::Routes() {
     CollectionRoute("/prod", Table::Events);
     CollectionRoute("/prod/RDSPostRevenue", Table::Revenue);
     AdRoutes();
     ServiceRoutes();
     DashboardRoutes();
+    ControlRoutes();
 }
 
 void DevServer::CollectionRoute(const std::string& path, Table table) {
@@ -243,7 +341,7 @@ void DevServer::CollectionRoute(const std::string& path, Table table) {
                                                       const httplib::ContentReader& reader) {
         std::string body;
         bool tooLarge = false;
-        reader([&](const char* data, size_t len) {
+        bool complete = reader([&](const char* data, size_t len) {
             if (body.size() + len > kMaxBodyBytes) {
                 tooLarge = true;
                 return false;
@@ -257,6 +355,7 @@ void DevServer::CollectionRoute(const std::string& path, Table table) {
             res.set_content(reason + "\n", "text/plain");
         };
         if (tooLarge) return refuse(413, "body over 64 KiB");
+        if (!complete) return refuse(400, "the body did not arrive whole");
         if (!IsJsonContentType(req.get_header_value("Content-Type")))
             return refuse(400, "content type is not application/json");
         BodyCheck check = CheckBody(body, members);
@@ -266,10 +365,10 @@ void DevServer::CollectionRoute(const std::string& path, Table table) {
         r.text.push_back(std::move(body));
         for (std::string& v : check.values) r.text.push_back(std::move(v));
         if (table == Table::Revenue) {
-            const std::string& amount = r.text[6];  // raw, then the members: Revenue is the sixth
-            char* end = nullptr;
-            double v = std::strtod(amount.c_str(), &end);
-            if (!amount.empty() && end && *end == '\0') r.number = v;
+            // raw, then the members: Revenue is the sixth. A figure that is not a price (an
+            // overflow that sums to inf, a hex or negative amount) would spoil every total after it.
+            r.number = ParseRevenue(r.text[6]);
+            if (!r.number) return refuse(400, "member Revenue is not a finite non-negative decimal number");
         }
         if (!writer_->Write(std::move(r))) {
             res.status = 503;
@@ -304,19 +403,20 @@ void DevServer::AdRoutes() {
                 break;
         }
         if (!c) return res.set_content("null", "application/json");
-        std::string host = req.get_header_value("Host");
-        std::string base = host.empty() ? BaseUrl() : "http://" + host;
+        // Configured, never the request's Host: a link must not point wherever the asker says.
+        std::string base = config_.publicUrl.empty() ? BaseUrl() : config_.publicUrl;
         res.set_content(AdDataJson(*c, base, form.count("Language") ? form["Language"] : "English"),
                         "application/json");
     });
     auto hit = [this](const char* kind) {
         return [this, kind](const httplib::Request& req, httplib::Response& res) {
-            std::string campaign = Param(req, "campaign", 64);
-            Record r{
-                Table::AdHits,
-                NowUtc(),
-                {kind, campaign, Param(req, "bundle"), Param(req, "placement", 32), Param(req, "creative")},
-                std::nullopt};
+            auto query = QueryOf(req);
+            std::string campaign = Param(query, "campaign", 64);
+            Record r{Table::AdHits,
+                     NowUtc(),
+                     {kind, campaign, Param(query, "bundle"), Param(query, "placement", 32),
+                      Param(query, "creative")},
+                     std::nullopt};
             writer_->Write(std::move(r));
             if (std::string(kind) == "impression") return res.set_content("ok", "text/plain");
             const Campaign* c = campaigns_->Find(campaign);
@@ -347,21 +447,6 @@ void DevServer::AdRoutes() {
     server_->Get("/control/ad-mode", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string("{\"mode\":\"") + ToString(adMode_.load()) + "\"}", "application/json");
     });
-    server_->Post("/control/ad-mode", [this](const httplib::Request& req, httplib::Response& res) {
-        auto form = ParseForm(req.body);
-        std::string text = req.has_param("mode") ? req.get_param_value("mode") : form["mode"];
-        auto mode = ParseAdMode(text);
-        if (!mode) {
-            res.status = 400;
-            return res.set_content("mode must be ad, null, empty, error, slow or malformed\n", "text/plain");
-        }
-        double seconds = slowSeconds_.load();
-        std::string s = req.has_param("seconds") ? req.get_param_value("seconds") : form["seconds"];
-        if (!s.empty()) seconds = std::strtod(s.c_str(), nullptr);
-        if (!(seconds >= 0 && seconds <= 120)) seconds = config_.slowSeconds;
-        SetAdMode(*mode, seconds);
-        res.set_content(std::string("{\"mode\":\"") + ToString(*mode) + "\"}", "application/json");
-    });
 }
 
 void DevServer::ServiceRoutes() {
@@ -370,13 +455,13 @@ void DevServer::ServiceRoutes() {
     });
     server_->Get("/remote-config", [this](const httplib::Request&, httplib::Response& res) {
         if (config_.remoteConfigDelaySeconds > 0) Nap(config_.remoteConfigDelaySeconds);
-        // Read per request, so a tester's edit applies at the game's next start.
-        auto text = ReadText(config_.remoteConfigPath);
+        // Read per request, so an edit (the dashboard's or by hand) applies at the game's next start.
+        auto text = controls_.RemoteText();
         auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
         if (!text || j.is_discarded() || !j.is_object()) {
             std::fprintf(stderr,
                          "devserver: %s is missing or not a JSON object; the game keeps its defaults\n",
-                         config_.remoteConfigPath.c_str());
+                         controls_.remotePath().c_str());
             res.status = 500;
             return res.set_content("the remote-config document is missing or broken\n", "text/plain");
         }
@@ -385,23 +470,131 @@ void DevServer::ServiceRoutes() {
 }
 
 void DevServer::DashboardRoutes() {
-    server_->Get("/api/stats", [this](const httplib::Request&, httplib::Response& res) {
-        Stats s = ReadStats(*store_);
-        std::string json = StatsJson(s);
+    auto secure = [](httplib::Response& res) {
+        // The page works with its own files only; no other page may frame it (and so click it).
+        res.set_header(
+            "Content-Security-Policy",
+            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'self'");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Cache-Control", "no-store");
+    };
+    server_->Get("/", [this, secure](const httplib::Request&, httplib::Response& res) {
+        secure(res);
+        res.set_content(DashboardPage(token_), "text/html; charset=utf-8");
+    });
+    for (const char* name : {"dashboard.js", "dashboard.css"})
+        server_->Get(std::string("/") + name,
+                     [name, secure](const httplib::Request&, httplib::Response& res) {
+                         secure(res);
+                         std::string_view body = DashboardAsset(name);
+                         res.set_content(std::string(body), std::string(name).ends_with(".js")
+                                                                ? "text/javascript; charset=utf-8"
+                                                                : "text/css; charset=utf-8");
+                     });
+    server_->Get("/api/stats", [this, secure](const httplib::Request&, httplib::Response& res) {
+        StatsLimits limits;
+        limits.sinceUtc = startUtc_;
+        limits.nowUtc = NowUtc();
+        std::string json = StatsJson(ReadStats(*store_, limits));
         json.back() = ',';
-        json += "\"adRequests\":" + std::to_string(adRequests_.load()) +
-                ",\"rowsWritten\":" + std::to_string(writer_->rows()) +
-                ",\"batches\":" + std::to_string(writer_->batches()) + "}";
+        char extra[512];
+        std::snprintf(extra, sizeof extra,
+                      "\"adRequests\":%ld,\"rowsWritten\":%llu,\"batches\":%llu,\"slowRequests\":%ld,"
+                      "\"oversizedHeads\":%ld,\"serverStarted\":%.3f,\"now\":%.3f}",
+                      adRequests_.load(), static_cast<unsigned long long>(writer_->rows()),
+                      static_cast<unsigned long long>(writer_->batches()), server_->slowRequests(),
+                      server_->oversizedHeads(), startUtc_, limits.nowUtc);
+        json += extra;
+        secure(res);
         res.set_content(json, "application/json");
     });
-    server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
-        DashboardInfo info{store_->Describe(), ToString(adMode_.load()), config_.country, adRequests_.load()};
-        res.set_content(RenderDashboard(ReadStats(*store_), info), "text/html; charset=utf-8");
+    server_->Get("/api/controls", [this, secure](const httplib::Request&, httplib::Response& res) {
+        secure(res);
+        res.set_content(ControlsJson(), "application/json");
     });
+}
+
+std::string DevServer::ControlsJson() {
+    using json = nlohmann::ordered_json;
+    json j;
+    j["store"] = store_->Describe();
+    j["country"] = config_.country;
+    j["currency"] = config_.currency;
+    j["adMode"] = ToString(adMode_.load());
+    j["slowSeconds"] = slowSeconds_.load();
+    auto rate = controls_.fillRate();
+    j["fillRate"] = rate ? json(*rate) : json(nullptr);
+    // What the launcher (scripts/run-with-devserver.sh) adds to the game's command line.
+    j["gameArgs"] = json::array();
+    if (rate) {
+        char arg[64];
+        std::snprintf(arg, sizeof arg, "services.mediation.fillRate=%g", *rate);
+        j["gameArgs"].push_back("--set");
+        j["gameArgs"].push_back(arg);
+    }
+    j["remotePath"] = controls_.remotePath();
+    j["shippedPath"] = controls_.shippedPath();
+    auto text = controls_.RemoteText();
+    auto doc = text ? json::parse(*text, nullptr, false) : json();
+    j["remoteOk"] = doc.is_object();
+    j["switches"] = json::array();
+    for (const RemoteSwitch& s : RemoteSwitches()) {
+        json value = doc.is_object() && doc.contains(s.key) ? doc[s.key] : json(nullptr);
+        if (!value.is_null() && !value.is_string()) value = value.dump();
+        j["switches"].push_back({{"key", s.key},
+                                 {"label", s.label},
+                                 {"flag", s.flag},
+                                 {"low", s.low},
+                                 {"high", s.high},
+                                 {"value", value}});
+    }
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void DevServer::ControlRoutes() {
+    // Every route here is POST and so needs the page's token (see the pre-routing gate).
     server_->Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
         bool ok = store_->Clear();
         res.status = ok ? 200 : 500;
         res.set_content(ok ? "{\"ok\":true}" : "{\"ok\":false}", "application/json");
+    });
+    server_->Post("/control/ad-mode", [this](const httplib::Request& req, httplib::Response& res) {
+        auto form = ParseForm(req.body);
+        auto mode = ParseAdMode(form["mode"]);
+        if (!mode) return Refuse(res, 400, "mode must be ad, null, empty, error, slow or malformed");
+        double seconds = slowSeconds_.load();
+        if (!form["seconds"].empty()) {
+            char* end = nullptr;
+            seconds = std::strtod(form["seconds"].c_str(), &end);
+            if (*end || !(seconds >= 0 && seconds <= 120))
+                return Refuse(res, 400, "seconds must be from 0 to 120");
+        }
+        SetAdMode(*mode, seconds);
+        res.set_content(ControlsJson(), "application/json");
+    });
+    server_->Post("/control/fill-rate", [this](const httplib::Request& req, httplib::Response& res) {
+        // Empty: leave the fill rate to the game's own settings.
+        std::string text = ParseForm(req.body)["fillRate"], error;
+        std::optional<double> rate;
+        if (!text.empty()) {
+            char* end = nullptr;
+            rate = std::strtod(text.c_str(), &end);
+            if (*end || !(*rate >= 0 && *rate <= 1)) return Refuse(res, 400, "fillRate must be from 0 to 1");
+        }
+        if (!controls_.SetFillRate(rate, error)) return Refuse(res, 500, error);
+        res.set_content(ControlsJson(), "application/json");
+    });
+    server_->Post("/control/remote-config", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string error;
+        if (!controls_.SaveSwitches(ParseForm(req.body), error)) return Refuse(res, 400, error);
+        res.set_content(ControlsJson(), "application/json");
+    });
+    server_->Post("/control/remote-config/restore", [this](const httplib::Request&, httplib::Response& res) {
+        std::string error;
+        if (!controls_.RestoreShipped(error)) return Refuse(res, 500, error);
+        res.set_content(ControlsJson(), "application/json");
     });
 }
 

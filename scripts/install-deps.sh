@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the game needs.
+# Installs every Debian package that building, testing and running the game needs, and the npm
+# packages of the dashboard's browser test (devserver/browser, from its package-lock.json).
 # Safe to run again: packages already present are skipped. Works as root or through sudo.
 # --arm64 also adds Debian's arm64 architecture and installs the aarch64 cross toolchain, qemu's
 # user-mode emulator and the :arm64 builds of the libraries the game and its tests link (the arm64
@@ -26,14 +27,16 @@ PACKAGES=(
   xdg-utils
   # fonts (the shipped subset is cut from this) and the tools that build content
   fonts-noto-cjk fonttools ffmpeg
+  # the dashboard's browser test and screenshots: headless Chromium, driven from Node.js
+  chromium nodejs
 )
 
-# Optional groups: --screenshots adds headless Chromium (tools/screenshot_dashboard.sh), --arm64
-# the aarch64 cross build's toolchain, emulator and libraries.
+# Optional group: --arm64 adds the aarch64 cross build's toolchain, emulator and libraries.
+# (--screenshots, once the group with Chromium, is accepted and does nothing more: it is always in.)
 ARM64=0
 for arg in "$@"; do
   case "$arg" in
-    --screenshots) PACKAGES+=(chromium) ;;
+    --screenshots) ;;
     --arm64) ARM64=1 ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
@@ -83,14 +86,25 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# Debian's nodejs comes without npm, which is a package of its own there; other builds of nodejs
+# (NodeSource's) carry npm, and Debian's npm package would conflict with them.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
-  exit 0
+else
+  need_root "install: ${missing[*]}"
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-need_root "install: ${missing[*]}"
-
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The browser test's packages, exactly as locked; again only when the lock file changed.
+browser="$(cd "$(dirname "$0")/.." && pwd)/devserver/browser"
+if [ ! -f "$browser/node_modules/.package-lock.json" ] ||
+  [ "$browser/package-lock.json" -nt "$browser/node_modules/.package-lock.json" ]; then
+  echo "install-deps: npm ci in devserver/browser"
+  (cd "$browser" && npm ci --no-audit --no-fund --loglevel=error)
+fi

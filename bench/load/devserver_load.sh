@@ -22,14 +22,17 @@ wrkpin=("${pin[@]}")
 [ -n "${WRK_CORES:-}" ] && wrkpin=(taskset -c "$WRK_CORES")
 store="$work/events.sqlite"
 [ "$backend" = postgresql ] && store="$STRAPGO_TEST_POSTGRES"
-"${pin[@]}" "$build/strapgo-devserver" --port 0 --print-port --store "$store" >"$work/port" 2>"$work/server.log" &
+"${pin[@]}" "$build/strapgo-devserver" --port 0 --print-port --store "$store" --state "$work/state" \
+  >"$work/port" 2>"$work/server.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port="$(cat "$work/port")"
 url="http://127.0.0.1:$port"
 http() { python3 -c 'import sys, urllib.request as u; print(u.urlopen(sys.argv[1], data=sys.argv[2].encode() if len(sys.argv) > 2 else None).read().decode())' "$@"; }
-http "$url/control/reset" "" >/dev/null
+# A PostgreSQL store may hold an earlier run's rows: empty it, with the server's control token.
+python3 -c 'import sys, urllib.request as u; u.urlopen(u.Request(sys.argv[1], data=b"", headers={"X-Devserver-Token": sys.argv[2]}))' \
+  "$url/control/reset" "$(cat "$work/state/token")"
 
 "${wrkpin[@]}" wrk -t 2 -c 64 -d "${seconds}s" --latency -s bench/load/post_events.lua "$url/prod" | tee "$work/wrk.txt"
 stored="$(http "$url/api/stats" | python3 -c 'import json,sys; print(json.load(sys.stdin)["events"])')"

@@ -80,3 +80,40 @@ TEST(BodyCheck, ContentTypeIsApplicationJsonWithOptionalParameters) {
 }
 
 }  // namespace
+
+TEST(RevenueAmount, OnlyFiniteNonNegativeDecimalsArePrices) {
+    struct Case {
+        const char* text;
+        std::optional<double> amount;
+    } cases[] = {
+        {"0.0012", 0.0012},
+        {"0.001200000000000", 0.0012},
+        {"1,234.500000000000000", 1234.5},
+        {"1,234,567.250000000000000", 1234567.25},
+        {"123,456.000000000000000", 123456},
+        {"0", 0},
+        {"12", 12},
+        {"1e309", std::nullopt},
+        {"1e-5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"-3.000000000000000", std::nullopt},
+        {"+3", std::nullopt},
+        {"", std::nullopt},
+        {".5", std::nullopt},
+        {"5.", std::nullopt},
+        {"1,23", std::nullopt},
+        {"1234,567", std::nullopt},
+        {",123", std::nullopt},
+        {"1,,234", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(devsrv::ParseRevenue(c.text), c.amount) << "\"" << c.text << "\"";
+    // Digits enough to overflow a double, with or without groups.
+    std::string huge(400, '9');
+    EXPECT_EQ(devsrv::ParseRevenue(huge), std::nullopt);
+    EXPECT_EQ(devsrv::ParseRevenue(std::string(600, '1')), std::nullopt);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,11 @@ protected:
     long Rows(const char* table) {
         auto rows = server->store().Query(std::string("SELECT COUNT(*) FROM ") + table);
         return rows ? std::stol(*(*rows)[0][0]) : -1;
+    }
+    /// A control request as the dashboard's page sends it: with the page's token.
+    httplib::Result Control(const std::string& path, const std::string& form = "") {
+        return client->Post(path, {{devsrv::kTokenHeader, server->token()}}, form,
+                            "application/x-www-form-urlencoded");
     }
     httplib::Result GetAd(const std::string& language = "English") {
         return client->Post("/api/LocalAds/GetAd", "BundleId=com.tavogames.strapandgo&Language=" + language,
@@ -176,8 +182,7 @@ TEST_F(ServerTest, AdModesShowEachOfTheGamesFailurePaths) {
         {"ad", [](const std::string& b) { EXPECT_TRUE(json::parse(b).contains("videoLink")); }},
     };
     for (const Case& c : cases) {
-        auto set = client->Post("/control/ad-mode", std::string("mode=") + c.mode,
-                                "application/x-www-form-urlencoded");
+        auto set = Control("/control/ad-mode", std::string("mode=") + c.mode);
         ASSERT_TRUE(set);
         ASSERT_EQ(set->status, 200) << c.mode;
         auto start = std::chrono::steady_clock::now();
@@ -189,7 +194,7 @@ TEST_F(ServerTest, AdModesShowEachOfTheGamesFailurePaths) {
             EXPECT_GE(took, 0.25);
         }
     }
-    auto bad = client->Post("/control/ad-mode", "mode=sometimes", "application/x-www-form-urlencoded");
+    auto bad = Control("/control/ad-mode", "mode=sometimes");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
 }
@@ -230,13 +235,20 @@ TEST_F(ServerTest, TheRecordsMediaAreServedAndItsTrackersRecorded) {
     ASSERT_TRUE(click);
     EXPECT_EQ(click->status, 200);
     EXPECT_NE(click->body.find(ad["gameName"].get<std::string>()), std::string::npos);
-    auto hits = server->store().Query("SELECT kind, campaign, bundle_id, placement FROM ad_hits ORDER BY id");
+    auto hits = server->store().Query(
+        "SELECT kind, campaign, bundle_id, placement, creative FROM ad_hits ORDER BY id");
     ASSERT_TRUE(hits);
     ASSERT_EQ(hits->size(), 2u);
     EXPECT_EQ(*(*hits)[0][0], "impression");
     EXPECT_EQ(*(*hits)[1][0], "click");
     EXPECT_EQ(*(*hits)[0][2], "com.tavogames.strapandgo");
     EXPECT_EQ(*(*hits)[0][3], "interstitial");
+    EXPECT_EQ(*(*hits)[0][4], "v+c") << "the creative is stored as the game sent it";
+    // A query decodes by RFC 3986: "%2B" is a plus and "%20" a space, a "+" stays a plus.
+    client->Get("/ads/impression?campaign=harbor_hop&creative=a%2Bb%20c+d&bundle=x");
+    auto last = server->store().Query("SELECT creative FROM ad_hits ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*(*last)[0][0], "a+b c+d");
 }
 
 TEST_F(ServerTest, CountryComesFromTheConfigAndTheRemoteDocumentFromItsFile) {
@@ -256,21 +268,153 @@ TEST_F(ServerTest, CountryComesFromTheConfigAndTheRemoteDocumentFromItsFile) {
     EXPECT_EQ(json::parse(r->body)["overworld_on_off"], "1");
 }
 
-TEST_F(ServerTest, DashboardEscapesWhatTheGameSentAndStatsAgree) {
+TEST_F(ServerTest, StatsCarryWhatTheGameSentCutOnCharacterBoundaries) {
     client->Post("/prod", Named("<script>alert(1)</script>"), "application/json");
     client->Post("/prod", Named("level_01_started"), "application/json");
     client->Post("/prod/RDSPostRevenue", kRevenue, "application/json");
-    auto page = client->Get("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->body.find("<script>"), std::string::npos);
-    EXPECT_NE(page->body.find("&lt;script&gt;"), std::string::npos);
-    EXPECT_NE(page->body.find("<svg"), std::string::npos);
+    // 200 bytes of two-byte characters: a byte cut at 160 would fall inside the 80th one.
+    std::string longName;
+    for (int i = 0; i < 100; ++i) longName += "\xc3\xa9";
+    client->Post("/prod", Named(longName), "application/json");
     json stats = json::parse(client->Get("/api/stats")->body);
-    EXPECT_EQ(stats["events"], 2);
+    EXPECT_EQ(stats["events"], 3);
     EXPECT_EQ(stats["revenueEvents"], 1);
     EXPECT_EQ(stats["levels"][0]["started"], 1);
-    EXPECT_EQ(stats["rowsWritten"], 3);
+    EXPECT_EQ(stats["rowsWritten"], 4);
+    EXPECT_EQ(stats["latest"][2]["name"], "<script>alert(1)</script>");  // the page sets it as text
+    std::string cut = stats["latest"][0]["name"];
+    EXPECT_EQ(cut, longName.substr(0, 160) + "\xe2\x80\xa6");
+    EXPECT_GT(stats["latest"][0]["id"].get<long>(), stats["latest"][1]["id"].get<long>());
+    // Every event of this run is in its minute.
+    long perMinute = 0;
+    for (long n : stats["perMinute"]["counts"]) perMinute += n;
+    EXPECT_EQ(perMinute, 3);
+}
+
+TEST_F(ServerTest, ControlsNeedThePagesTokenAndTheServersOwnHost) {
+    auto page = client->Get("/");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("content=\"" + server->token() + "\""), std::string::npos);
+    EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+    ASSERT_EQ(client->Post("/prod", Named("kept"), "application/json")->status, 200);
+
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+    const std::string port = std::to_string(server->port());
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path, host, token;
+        int status;
+    } cases[] = {
+        {"a form from another page: no token", "POST", "/control/reset", own, "", 403},
+        {"a wrong token", "POST", "/control/reset", own, std::string(64, '0'), 403},
+        {"the token of an earlier run", "POST", "/control/ad-mode", own, server->token().substr(1) + "x",
+         403},
+        {"DNS rebinding: the token, another name", "POST", "/control/reset", "evil.example:" + port,
+         server->token(), 403},
+        {"the right name on another port", "POST", "/control/reset", "127.0.0.1:1", server->token(), 403},
+        {"the page under another name", "GET", "/", "evil.example:" + port, "", 403},
+        {"the figures under another name", "GET", "/api/stats", "evil.example:" + port, "", 403},
+        {"no Host at all", "GET", "/api/controls", "", "", 403},
+        {"the page under localhost", "GET", "/", "localhost:" + port, "", 200},
+        {"the figures without a token", "GET", "/api/stats", own, "", 200},
+        {"the game's routes stay open", "GET", "/remote-config", "evil.example", "", 500},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers h;
+        if (!c.host.empty()) h.emplace("Host", c.host);
+        if (!c.token.empty()) h.emplace(devsrv::kTokenHeader, c.token);
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.headers = h;
+        if (std::string(c.method) == "POST") req.body = "mode=error";
+        // httplib adds its own Host unless one is given; for "none" send the request by hand.
+        if (c.host.empty()) {
+            httplib::Client raw("127.0.0.1", server->port());
+            auto r = raw.Get(c.path, {{"Host", ""}});
+            ASSERT_TRUE(r) << c.what;
+            EXPECT_EQ(r->status, c.status) << c.what;
+            continue;
+        }
+        auto r = client->send(req);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+    }
+    // Nothing the refused requests asked for happened.
+    EXPECT_EQ(Rows("events"), 1);
+    EXPECT_EQ(server->adMode(), devsrv::AdMode::Ad);
+    // And with the token, the same requests work.
+    EXPECT_EQ(Control("/control/ad-mode", "mode=null")->status, 200);
+    EXPECT_EQ(server->adMode(), devsrv::AdMode::Null);
+    EXPECT_EQ(Control("/control/reset")->status, 200);
+    EXPECT_EQ(Rows("events"), 0);
+}
+
+TEST_F(ServerTest, AdLinksUseTheConfiguredBaseNeverTheRequestsHost) {
+    auto r = client->Post("/api/LocalAds/GetAd", {{"Host", "evil.example"}}, "BundleId=b&Language=English",
+                          "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    json ad = json::parse(r->body);
+    for (const char* link : {"icon", "videoLink", "endCardLink", "clickTrackerURL", "impressionTrackerURL"})
+        EXPECT_EQ(ad[link].get<std::string>().rfind(server->BaseUrl() + "/", 0), 0u)
+            << link << " " << ad[link];
+    Start([](devsrv::ServerConfig& c) { c.publicUrl = "http://10.0.2.2:8765"; });
+    ad = json::parse(GetAd()->body);
+    EXPECT_EQ(ad["videoLink"].get<std::string>().rfind("http://10.0.2.2:8765/media/", 0), 0u)
+        << ad["videoLink"];
+}
+
+TEST_F(ServerTest, RevenueThatIsNotAPriceIsRefusedAndSpoilsNoTotal) {
+    auto withRevenue = [](const std::string& amount) {
+        std::string s = kRevenue;
+        return s.replace(s.find("0.0012"), 6, amount);
+    };
+    for (const char* bad : {"1e309", "0x10", "inf", "nan", "-3.000000000000000", ""}) {
+        auto r = client->Post("/prod/RDSPostRevenue", withRevenue(bad), "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << bad;
+    }
+    // What the game sends: the en-US style with thousands groups.
+    ASSERT_EQ(client->Post("/prod/RDSPostRevenue", withRevenue("1,234.500000000000000"), "application/json")
+                  ->status,
+              200);
+    EXPECT_EQ(Rows("revenue"), 1);
+    EXPECT_EQ(Rows("rejected"), 6);
+    json stats = json::parse(client->Get("/api/stats")->body);
+    EXPECT_DOUBLE_EQ(stats["revenue"][0]["amount"].get<double>(), 1234.5);
+    EXPECT_EQ(stats["latestRejected"][0]["reason"],
+              "member Revenue is not a finite non-negative decimal number");
+}
+
+TEST_F(ServerTest, TheDashboardsControlsLastAcrossARestartOfTheServer) {
+    std::ofstream(dir.Path("remote.json"))
+        << R"({ "overworld_on_off": "1", "ads_interval": "25", "other": "x" })";
+    Start([&](devsrv::ServerConfig& c) { c.stateDir = dir.Path("state"); });
+    EXPECT_EQ(Control("/control/remote-config", "overworld_on_off=0&ads_interval=40")->status, 200);
+    EXPECT_EQ(Control("/control/fill-rate", "fillRate=0")->status, 200);
+    for (const char* bad : {"overworld_on_off=2", "ads_interval=-1", "ads_interval=9999", "ads_interval=1e3",
+                            "level_order=1,2,3"})
+        EXPECT_EQ(Control("/control/remote-config", bad)->status, 400) << bad;
+    EXPECT_EQ(Control("/control/fill-rate", "fillRate=1.5")->status, 400);
+    Start([&](devsrv::ServerConfig& c) { c.stateDir = dir.Path("state"); });
+    json doc = json::parse(client->Get("/remote-config")->body);
+    EXPECT_EQ(doc["overworld_on_off"], "0");
+    EXPECT_EQ(doc["ads_interval"], "40");
+    EXPECT_EQ(doc["other"], "x");  // what the form does not set stays
+    json controls = json::parse(client->Get("/api/controls")->body);
+    EXPECT_EQ(controls["fillRate"], 0.0);
+    EXPECT_EQ(controls["gameArgs"], json::array({"--set", "services.mediation.fillRate=0"}));
+    // The shipped document is not touched, and an edit of it (newer than the copy) wins from the
+    // next read on, the server still running.
+    EXPECT_EQ(json::parse(ReadAll(dir.Path("remote.json")))["overworld_on_off"], "1");
+    std::filesystem::last_write_time(dir.Path("state/remote-config.json"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(json::parse(client->Get("/remote-config")->body)["overworld_on_off"], "1");
+    EXPECT_EQ(Control("/control/remote-config", "overworld_on_off=0")->status, 200);
+    EXPECT_EQ(Control("/control/remote-config/restore")->status, 200);
+    EXPECT_EQ(json::parse(client->Get("/remote-config")->body)["overworld_on_off"], "1");
 }
 
 TEST_F(ServerTest, APortAnotherServerIsServingIsRefused) {

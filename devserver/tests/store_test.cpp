@@ -98,28 +98,62 @@ TEST_P(StoreTest, StatsGroupEventsIntoTheLevelFunnelRevenueAndHouseAds) {
     batch.push_back({Table::AdHits, 1, {"click", "snow_sled", "b", "rewarded", "c"}, std::nullopt});
     batch.push_back({Table::AdHits, 1, {"click", "snow_sled", "b", "rewarded", "c"}, std::nullopt});
     ASSERT_TRUE(store->WriteBatch(batch));
-    devsrv::Stats s = devsrv::ReadStats(*store, 3);
+    devsrv::Stats s = devsrv::ReadStats(*store, {.latest = 3});
     ASSERT_TRUE(s.readOk);
     EXPECT_EQ(s.events, 11);
     EXPECT_EQ(s.revenueEvents, 3);
     EXPECT_EQ(s.interstitials, 2);
     EXPECT_EQ(s.rewarded, 1);
-    ASSERT_EQ(s.funnel.size(), 3u);
-    EXPECT_EQ(s.funnel[0].level, 1);
-    EXPECT_EQ(s.funnel[1].level, 2);
-    EXPECT_EQ(s.funnel[1].started, 2);
-    EXPECT_EQ(s.funnel[1].completed, 1);
-    EXPECT_EQ(s.funnel[1].failed, 1);
-    EXPECT_EQ(s.funnel[2].level, 5);
-    ASSERT_EQ(s.revenue.size(), 2u);
-    EXPECT_EQ(s.revenue[0].network, "LocalNet");
-    EXPECT_EQ(s.revenue[0].count, 2);
-    EXPECT_DOUBLE_EQ(s.revenue[0].amount, 0.75);
-    ASSERT_EQ(s.houseAds.size(), 1u);
-    EXPECT_EQ(s.houseAds[0].impressions, 1);
-    EXPECT_EQ(s.houseAds[0].clicks, 2);
+    ASSERT_EQ(s.funnel.rows.size(), 3u);
+    EXPECT_EQ(s.funnel.rows[0].level, 1);
+    EXPECT_EQ(s.funnel.rows[1].level, 2);
+    EXPECT_EQ(s.funnel.rows[1].started, 2);
+    EXPECT_EQ(s.funnel.rows[1].completed, 1);
+    EXPECT_EQ(s.funnel.rows[1].failed, 1);
+    EXPECT_EQ(s.funnel.rows[2].level, 5);
+    ASSERT_EQ(s.revenue.rows.size(), 2u);
+    EXPECT_EQ(s.revenue.rows[0].network, "LocalNet");
+    EXPECT_EQ(s.revenue.rows[0].count, 2);
+    EXPECT_DOUBLE_EQ(s.revenue.rows[0].amount, 0.75);
+    ASSERT_EQ(s.houseAds.rows.size(), 1u);
+    EXPECT_EQ(s.houseAds.rows[0].impressions, 1);
+    EXPECT_EQ(s.houseAds.rows[0].clicks, 2);
     ASSERT_EQ(s.latest.size(), 3u);
     EXPECT_EQ(s.latest[0].name, "level_5_started");  // newest first
+}
+
+TEST_P(StoreTest, EventsPerMinuteCountFromTheStartAndCutListsKeepTheirTotals) {
+    std::vector<Record> batch;
+    // Minute 100 (before the start), 101 twice, 103 once; nothing in 102.
+    for (double at : {6000.0, 6065.0, 6119.5, 6200.0}) {
+        Record e = Event("e");
+        e.receivedUtc = at;
+        batch.push_back(e);
+    }
+    for (int i = 0; i < 5; ++i) batch.push_back(Event("name_" + std::to_string(i)));
+    for (int level = 1; level <= 4; ++level)
+        batch.push_back(Event("level_0" + std::to_string(level) + "_started"));
+    ASSERT_TRUE(store->WriteBatch(batch));
+    devsrv::StatsLimits limits;
+    limits.names = 3;
+    limits.levels = 2;
+    limits.sinceUtc = 6060;
+    limits.nowUtc = 6210;
+    devsrv::Stats s = devsrv::ReadStats(*store, limits);
+    ASSERT_TRUE(s.readOk);
+    EXPECT_DOUBLE_EQ(s.firstMinuteUtc, 6060);
+    EXPECT_EQ(s.perMinute, (std::vector<long>{2, 0, 1}));
+    EXPECT_EQ(s.byName.rows.size(), 3u);
+    EXPECT_EQ(s.byName.total, 10);  // e, five names, four level events
+    EXPECT_EQ(s.byName.rows[0].first, "e");
+    ASSERT_EQ(s.funnel.rows.size(), 2u);
+    EXPECT_EQ(s.funnel.total, 4);
+    EXPECT_EQ(s.funnel.rows[1].level, 2);
+    // A run longer than the chart keeps its latest minutes.
+    limits.minutes = 2;
+    s = devsrv::ReadStats(*store, limits);
+    EXPECT_DOUBLE_EQ(s.firstMinuteUtc, 6120);
+    EXPECT_EQ(s.perMinute, (std::vector<long>{0, 1}));
 }
 
 TEST_P(StoreTest, ConcurrentWritersLoseNothingAndShareCommits) {
@@ -247,3 +281,22 @@ TEST(PostgresStore, AnUnreachableServerIsRefusedWithoutItsPassword) {
 }
 
 }  // namespace
+
+TEST(Utf8Cut, CutsOnACharacterBoundaryAndMarksTheCut) {
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string want;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"exactly", 7, "exactly"},
+        {"abcdef", 3, "abc\xe2\x80\xa6"},
+        {"a\xc3\xa9"
+         "b",
+         2, "a\xe2\x80\xa6"},                                         // é would be split: it goes whole
+        {"\xe3\x83\x8f\xe3\x83\xbc", 4, "\xe3\x83\x8f\xe2\x80\xa6"},  // ハー: one of two
+        {"\xf0\x9f\x9a\x97x", 3, "\xe2\x80\xa6"},                     // a four-byte emoji, nothing before it
+        {"\x80\x80\x80\x80", 2, "\xe2\x80\xa6"},  // stray continuation bytes: no split to find
+    };
+    for (const Case& c : cases) EXPECT_EQ(devsrv::Utf8Cut(c.text, c.max), c.want) << c.text;
+}
