@@ -42,11 +42,41 @@ if(STRAPGO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "STRAPGO_FUZZ needs clang (libFuzzer); use the asan preset")
 endif()
 
-# strapgo_module(NAME SOURCES ... DEPS ...): a static library rooted at the repo top for includes.
+# Layers point down: game -> sdk -> services -> engine. A module's includes are rooted at a folder
+# of the build that links only the layers it may use, so an include that points up (sdk/ naming
+# game/, engine/ naming sdk/) does not compile. Tests and the app see the whole tree;
+# scripts/check-layers.sh checks the same rule over the sources for CI.
+set(STRAPGO_LAYER_engine engine)
+set(STRAPGO_LAYER_services engine services)
+set(STRAPGO_LAYER_sdk engine services sdk)
+set(STRAPGO_LAYER_game engine services sdk game)
+
+# strapgo_include_root(OUT): the include root for the folder being configured: its layer's, or
+# the repository's top for a folder outside the layers.
+function(strapgo_include_root out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" layer "${rel}")
+  if(NOT DEFINED STRAPGO_LAYER_${layer})
+    set(${out} ${PROJECT_SOURCE_DIR} PARENT_SCOPE)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir IN LISTS STRAPGO_LAYER_${layer})
+    if(NOT IS_SYMLINK ${root}/${dir})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# strapgo_module(NAME SOURCES ... DEPS ...): a static library whose includes are rooted at its
+# layer's include root.
 function(strapgo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  strapgo_include_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE strapgo_warnings)
   if(STRAPGO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
