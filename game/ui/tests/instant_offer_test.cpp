@@ -4,7 +4,7 @@
 
 #include "game/levels/Belt.h"
 #include "game/levels/LevelCar.h"
-#include "game/ui/OverworldPanel.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/tests/StoreWorld.h"
 
 namespace {
