@@ -56,15 +56,18 @@ public:
     }
     /// Press on `from`, move to `to` over `seconds` of real time, release on `to`.
     bool Drag(const std::string& from, const std::string& to, double seconds = 0.3) {
-        return Play(eng::Json::array({eng::Json{{"drag", {{"from", from}, {"to", to}, {"seconds", seconds}}}}}),
-                    "drag " + from + " to " + to);
+        return Play(
+            eng::Json::array({eng::Json{{"drag", {{"from", from}, {"to", to}, {"seconds", seconds}}}}}),
+            "drag " + from + " to " + to);
     }
     /// Play input-script steps (docs/automation.md) to their end, within `timeout` real seconds
     /// (default: the step timeout), then settle as after a tap.
-    bool Play(const eng::Json& steps, const std::string& what = "script", std::optional<double> timeout = {}) {
+    bool Play(const eng::Json& steps, const std::string& what = "script",
+              std::optional<double> timeout = {}) {
         eng::Input* in = input();
         if (!in) return false;
-        if (!in->LoadScript(eng::Json{{"steps", steps}}.dump())) return Fail(what + ": the script does not load");
+        if (!in->LoadScript(eng::Json{{"steps", steps}}.dump()))
+            return Fail(what + ": the script does not load");
         if (!t_.RunUntil([in] { return !in->scriptRunning(); }, timeout.value_or(options_.stepTimeout)))
             return Fail(what + ": still running after " +
                         std::to_string(timeout.value_or(options_.stepTimeout)) + " s");
@@ -97,7 +100,9 @@ public:
     }
     /// Run until `state` holds, at most `seconds` of real time; false (no failure) when it never
     /// does, for the test to assert with its own words.
-    bool RunUntil(const std::function<bool()>& state, double seconds = 10) { return t_.RunUntil(state, seconds); }
+    bool RunUntil(const std::function<bool()>& state, double seconds = 10) {
+        return t_.RunUntil(state, seconds);
+    }
 
     /// Start the stopwatch at the current game time (scaled: it stands still while ads freeze time).
     void StartClock() { clockStart_ = t_->time.time; }
