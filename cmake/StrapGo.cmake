@@ -92,11 +92,14 @@ if(DEFINED ENV{STRAPGO_SKIP_TESTS})
   set(STRAPGO_SKIP_TESTS "$ENV{STRAPGO_SKIP_TESTS}")
 endif()
 
+# SERIAL (a gtest filter) names tests that bound the wall-clock time of real waits: ctest runs them
+# alone, since beside the windowed tests (whose software GL takes every core) they measure the
+# machine's load instead.
 function(strapgo_tests name)
   if(NOT STRAPGO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;SERIAL" "DEPS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -110,8 +113,16 @@ function(strapgo_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} strapgo_testkit GTest::gtest_main GTest::gmock strapgo_warnings)
   # Discovery runs the binary (under the emulator in a cross build), hence the longer limit.
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+  if(T_SERIAL)
+    gtest_discover_tests(${name} TEST_FILTER "-${T_SERIAL}" WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                         DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} TEST_FILTER "${T_SERIAL}" WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                         DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}"
+                         RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
+                         PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # How a test command starts one of our programs: directly, or through the emulator of a cross
