@@ -42,11 +42,41 @@ if(STRAPGO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "STRAPGO_FUZZ needs clang (libFuzzer); use the asan preset")
 endif()
 
-# strapgo_module(NAME SOURCES ... DEPS ...): a static library rooted at the repo top for includes.
+# Layers point down: game -> sdk -> services -> engine. A module's includes are rooted at a folder
+# of the build that links only the layers it may use, so an include that points up (sdk/ naming
+# game/, engine/ naming sdk/) does not compile. Tests and the app see the whole tree;
+# scripts/check-layers.sh checks the same rule over the sources for CI.
+set(STRAPGO_LAYER_engine engine)
+set(STRAPGO_LAYER_services engine services)
+set(STRAPGO_LAYER_sdk engine services sdk)
+set(STRAPGO_LAYER_game engine services sdk game)
+
+# strapgo_include_root(OUT): the include root for the folder being configured: its layer's, or
+# the repository's top for a folder outside the layers.
+function(strapgo_include_root out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" layer "${rel}")
+  if(NOT DEFINED STRAPGO_LAYER_${layer})
+    set(${out} ${PROJECT_SOURCE_DIR} PARENT_SCOPE)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir IN LISTS STRAPGO_LAYER_${layer})
+    if(NOT IS_SYMLINK ${root}/${dir})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# strapgo_module(NAME SOURCES ... DEPS ...): a static library whose includes are rooted at its
+# layer's include root.
 function(strapgo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  strapgo_include_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE strapgo_warnings)
   if(STRAPGO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
@@ -62,11 +92,14 @@ if(DEFINED ENV{STRAPGO_SKIP_TESTS})
   set(STRAPGO_SKIP_TESTS "$ENV{STRAPGO_SKIP_TESTS}")
 endif()
 
+# SERIAL (a gtest filter) names tests that bound the wall-clock time of real waits: ctest runs them
+# alone, since beside the windowed tests (whose software GL takes every core) they measure the
+# machine's load instead.
 function(strapgo_tests name)
   if(NOT STRAPGO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;SERIAL" "DEPS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -80,8 +113,16 @@ function(strapgo_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} strapgo_testkit GTest::gtest_main GTest::gmock strapgo_warnings)
   # Discovery runs the binary (under the emulator in a cross build), hence the longer limit.
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+  if(T_SERIAL)
+    gtest_discover_tests(${name} TEST_FILTER "-${T_SERIAL}" WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                         DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} TEST_FILTER "${T_SERIAL}" WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                         DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}"
+                         RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 120
+                         PROPERTIES ENVIRONMENT "STRAPGO_SOURCE=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # How a test command starts one of our programs: directly, or through the emulator of a cross

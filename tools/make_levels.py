@@ -13,6 +13,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from belt_styles import REELS, ROPES  # noqa: E402
 from content_json import write  # noqa: E402
+from level_parts import belt_component, box_part, mr, node, rope_variants, v  # noqa: E402
+import make_trucks  # noqa: E402  the truck levels and parts
 
 
 # The level camera (a child of the car): high behind the car, looking down the cabin.
@@ -26,10 +28,6 @@ FINGER_OFFSET_PX = 30.0
 # moves it off its rider.
 PLATE_LEVER = 14.0
 PLATE_SIZE = (0.52, 0.92, 0.5)
-
-
-def v(*a):
-    return [round(float(x), 4) for x in a]
 
 
 def sub(a, b):
@@ -103,41 +101,6 @@ def plate_pivot(center, end_held):
         f = norm(sub(target, pivot))
         pivot = sub(center, mul(f, PLATE_LEVER))
     return pivot, norm(sub(target, pivot))
-
-
-def mr(mesh, color, **kw):
-    c = {"type": "MeshRenderer", "mesh": mesh, "material": {"color": color}}
-    for key in ("lit", "castShadows"):
-        if key in kw:
-            c["material"][key] = kw.pop(key)
-    c.update(kw)
-    return c
-
-
-def node(name, pos=None, euler=None, scale=None, comps=None, children=None, **kw):
-    n = {"name": name}
-    n.update(kw)
-    t = {}
-    if pos is not None:
-        t["position"] = v(*pos)
-    if euler is not None:
-        t["euler"] = v(*euler)
-    if scale is not None:
-        t["scale"] = v(*scale)
-    if t:
-        n["transform"] = t
-    if comps:
-        n["components"] = comps
-    if children:
-        n["children"] = children
-    return n
-
-
-def box_part(name, pos, size, color, collider=True, mesh="Box", **kw):
-    comps = [mr(mesh, color, size=v(*size), **kw)]
-    if collider:
-        comps.append({"type": "BoxCollider", "size": v(*size)})
-    return node(name, pos, comps=comps)
 
 
 # ---------------------------------------------------------------- templates
@@ -315,21 +278,6 @@ def buckle():
                 node("Glow", GLOW_POS, comps=[mr("Ring", "#E8F1FF", lit=False, castShadows=False,
                                                        radius=0.21, innerRadius=0.145, segments=32)]),
             ]}
-
-
-def rope_variants():
-    """One strap mesh per rope skin, from the anchor "Sabit" to the tip "End"; only the first shows."""
-    return [node("Rope%d" % i, active=(i == 0), comps=[{
-        "type": "BeltStrap", "anchor": {"ref": "Sabit"}, "tip": {"ref": "End"}, "segments": 12,
-        "mesh": s["mesh"], "width": s["width"], "thickness": s["thickness"], "lanes": s["lanes"],
-        "colors": s["colors"], "lit": s["lit"], "twist": s["twist"]}]) for i, s in enumerate(ROPES)]
-
-
-def belt_component():
-    """The Belt component over those rope variants and the reel pictures."""
-    return {"type": "Belt", "ropes": [{"ref": "Ropes/Rope%d" % i} for i in range(len(ROPES))],
-            "reels": ["pictures/reel_%d.png" % i for i in range(1, len(REELS) + 1)],
-            "reel": {"ref": "Sabit/Reel", "component": "SpriteRenderer"}}
 
 
 def belt():
@@ -807,7 +755,6 @@ LEVELS = [
 
 
 def main():
-    import make_trucks  # the truck levels and parts; it builds on the helpers above
     for kind, path in BODY_TEMPLATES.items():
         write(path, car_body(kind))
     write("templates/seat.json", seat())

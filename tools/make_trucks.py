@@ -1,4 +1,5 @@
-"""The truck levels and their parts, for make_levels.py (which writes them with the car levels).
+"""The truck levels and their parts, for make_levels.py (which writes them with the car levels);
+the scene-tree helpers both use are in level_parts.py.
 
 Truck-frame axes: x to the right, y up, z forward (toward the cab). A truck level's root is turned
 half a turn about y, so the truck drives toward world -z: the direction the truck level's brake
@@ -8,7 +9,7 @@ invisible bar crosses the bed just behind that load, at a height the load spans.
 off the tail onto the road, where the road detector ends the level."""
 import math
 
-from make_levels import belt_component, box_part, mr, node, rope_variants, v
+from level_parts import belt_component, box_part, mr, node, rope_variants, v
 
 BED_Y = 1.0  # top of the load bed
 BED_HALF = 1.15  # inner half width between the side boards

@@ -24,15 +24,6 @@
 
 namespace {
 
-// ---- Switches for work that has not landed yet ------------------------------------------------
-// House ads (sdk/houseads) have landed: the HouseAdRun suite checks the impression ping a shown
-// house ad sends. The bot closes a house ad
-// through an answer in content/levels/bot.json (its close button, marked "ad": true).
-constexpr bool kHouseAdsLanded = true;
-// The bot plays through the level map (it presses the map's play button).
-constexpr bool kBotPlaysThroughMap = true;
-// -----------------------------------------------------------------------------------------------
-
 using nlohmann::json;
 
 std::string ReadAll(const std::string& path) {
@@ -264,8 +255,6 @@ TEST(OfflineRun, TheGamePlaysOnWithoutTheServerAndKnowsNoCountry) {
 // ---- map on -------------------------------------------------------------------------------------
 
 TEST(MapOnRun, TheBotPlaysThroughTheLevelMapWhenTheRemoteDocumentSwitchesItOn) {
-    if (!kBotPlaysThroughMap)
-        GTEST_SKIP() << "the level map has not landed: nothing presses its play button yet";
     devtest::TempDir dir;
     auto server = StartServer(dir, R"({ "overworld_on_off": "1" })");
     ASSERT_TRUE(server);
@@ -277,9 +266,10 @@ TEST(MapOnRun, TheBotPlaysThroughTheLevelMapWhenTheRemoteDocumentSwitchesItOn) {
 }
 
 // ---- house ads ----------------------------------------------------------------------------------
+// The bot closes a shown house ad through an answer in content/levels/bot.json (its close button,
+// marked "ad": true).
 
 TEST(HouseAdRun, AShownHouseAdPingsItsImpressionTracker) {
-    if (!kHouseAdsLanded) GTEST_SKIP() << "house ads have not landed: no house ad is shown yet";
     devtest::TempDir dir;
     auto server = StartServer(dir, R"({ "ads_interval": "1" })");
     ASSERT_TRUE(server);

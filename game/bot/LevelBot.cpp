@@ -177,6 +177,31 @@ void LevelBot::BeginFrame() {
     auto* input = app_.GetSystem<eng::Input>();
     if (!input || input->scriptRunning()) return;
     // Pop-ups first: consent, test ads, anything the config says a player would close.
+    if (AnswerPopUp() || Held()) return;
+    // The level map, at start and between levels: its play button is the only way on.
+    if (Shown(config_.playButton)) {
+        RunScript(eng::Json::array(
+            {eng::Json{{"wait", config_.mapSeconds}}, eng::Json{{"tap", config_.playButton}}}));
+        return;
+    }
+    double now = app_.time.unscaledTime;
+    if ((phase_ == Phase::Fastening || phase_ == Phase::Driving) && now - levelStart_ > stuckAfter) {
+        GiveUp("no result after " + std::to_string(static_cast<int>(stuckAfter)) + " s");
+        return;
+    }
+    switch (phase_) {
+        case Phase::FindLevel:
+            return FindLevel(now);
+        case Phase::Fastening:
+            return Fasten(now);
+        case Phase::Driving:
+            return Drive();
+        case Phase::Finished:
+            return LeaveResult();
+    }
+}
+
+bool LevelBot::AnswerPopUp() {
     // A pop-up that is up blocks everything under it until one of its answers can be given.
     bool blocked = false;
     for (const BotConfig::Answer& a : config_.answers) {
@@ -201,112 +226,97 @@ void LevelBot::BeginFrame() {
             steps.push_back({{"wait", 0.2}});
         }
         RunScript(steps);
+        return true;
+    }
+    return blocked;
+}
+
+void LevelBot::FindLevel(double now) {
+    eng::SceneObject* root = nullptr;
+    solution_ = CurrentLevel(root);
+    if (!solution_) return;
+    if (level_.get() != root) {  // a new level object: a fresh count
+        if (!results_.empty() && levelCounted_)
+            results_.back().itemsCollected += OwnedItems() - ownedAtStart_;
+        Flush();
+        tries_ = 0;
+        levelStart_ = now;
+        ownedAtStart_ = OwnedItems();
+        levelCounted_ = false;
+        if (DataManager* dm = DataManager::Instance()) {
+            ropesAtStart_ = dm->playerData.ropes;
+            reelsAtStart_ = dm->playerData.reels;
+        }
+    }
+    ++tries_;
+    level_ = root;
+    phaseStart_ = now;
+    goPressed_ = false;
+    eng::Json steps = eng::Json::array();
+    steps.push_back({{"wait", 0.3}});
+    if (plan == BotPlan::Solve)
+        for (auto& [end, buckle] : solution_->pairs) {
+            std::string from = solution_->root + "/" + end, to = solution_->root + "/" + buckle;
+            steps.push_back({{"waitFor", from}, {"timeout", 10}});
+            steps.push_back({{"drag", {{"from", from}, {"to", to}, {"seconds", config_.dragSeconds}}}});
+            steps.push_back({{"wait", 0.25}});
+        }
+    RunScript(steps);
+    phase_ = Phase::Fastening;
+}
+
+void LevelBot::Fasten(double now) {
+    if (!level_) {
+        phase_ = Phase::FindLevel;
         return;
     }
-    if (blocked || Held()) return;
-    // The level map, at start and between levels: its play button is the only way on.
-    if (Shown(config_.playButton)) {
-        RunScript(eng::Json::array(
-            {eng::Json{{"wait", config_.mapSeconds}}, eng::Json{{"tap", config_.playButton}}}));
+    if (plan == BotPlan::Solve && Shown(config_.goButton)) {
+        PressGo();
+        phase_ = Phase::Driving;
+    } else if (plan == BotPlan::Solve && now - phaseStart_ > 2 + 1.5 * solution_->pairs.size()) {
+        // The drags were lost (something covered the screen) and nothing was fastened, as the
+        // hidden Go button shows: fasten them again, a bounded number of times (a level built
+        // without its belts never shows Go).
+        if (tries_ >= fastenTries) {
+            GiveUp("nothing fastened after " + std::to_string(tries_) + " tries");
+            return;
+        }
+        app_.log.Warning("LevelBot: no belt fastened on " + solution_->root + "; trying again");
+        phase_ = Phase::FindLevel;
+    } else if (plan == BotPlan::FastenNothing) {
+        // With nothing fastened the Go button never shows; the player's only way on is to wait,
+        // so the bot drives the level's own Go handler as the button would.
+        goPressed_ = true;
+        phase_ = Phase::Driving;
+        if (startGoWithoutButton) startGoWithoutButton();
+    }
+}
+
+void LevelBot::Drive() {
+    bool won = Won();
+    bool lost = !won && (Shown(config_.retryButton) != nullptr);
+    if (!won && !lost && !level_) {  // the level went away without a result (skip, restart)
+        phase_ = Phase::FindLevel;
         return;
     }
-    double now = app_.time.unscaledTime;
-    if ((phase_ == Phase::Fastening || phase_ == Phase::Driving) && now - levelStart_ > stuckAfter) {
-        GiveUp("no result after " + std::to_string(static_cast<int>(stuckAfter)) + " s");
+    if (won || lost) Report(won);
+}
+
+void LevelBot::LeaveResult() {
+    // Wait for the next level object (a new one, or the same rebuilt after a retry).
+    if (!level_ || level_->IsDestroyRequested()) {
+        phase_ = Phase::FindLevel;
         return;
     }
-    switch (phase_) {
-        case Phase::FindLevel: {
-            eng::SceneObject* root = nullptr;
-            solution_ = CurrentLevel(root);
-            if (!solution_) return;
-            if (level_.get() != root) {  // a new level object: a fresh count
-                if (!results_.empty() && levelCounted_)
-                    results_.back().itemsCollected += OwnedItems() - ownedAtStart_;
-                Flush();
-                tries_ = 0;
-                levelStart_ = now;
-                ownedAtStart_ = OwnedItems();
-                levelCounted_ = false;
-                if (DataManager* dm = DataManager::Instance()) {
-                    ropesAtStart_ = dm->playerData.ropes;
-                    reelsAtStart_ = dm->playerData.reels;
-                }
-            }
-            ++tries_;
-            level_ = root;
-            phaseStart_ = now;
-            goPressed_ = false;
-            eng::Json steps = eng::Json::array();
-            steps.push_back({{"wait", 0.3}});
-            if (plan == BotPlan::Solve)
-                for (auto& [end, buckle] : solution_->pairs) {
-                    std::string from = solution_->root + "/" + end, to = solution_->root + "/" + buckle;
-                    steps.push_back({{"waitFor", from}, {"timeout", 10}});
-                    steps.push_back(
-                        {{"drag", {{"from", from}, {"to", to}, {"seconds", config_.dragSeconds}}}});
-                    steps.push_back({{"wait", 0.25}});
-                }
-            RunScript(steps);
-            phase_ = Phase::Fastening;
-            return;
-        }
-        case Phase::Fastening: {
-            if (!level_) {
-                phase_ = Phase::FindLevel;
-                return;
-            }
-            if (plan == BotPlan::Solve && Shown(config_.goButton)) {
-                PressGo();
-                phase_ = Phase::Driving;
-            } else if (plan == BotPlan::Solve && now - phaseStart_ > 2 + 1.5 * solution_->pairs.size()) {
-                // The drags were lost (something covered the screen) and nothing was fastened, as
-                // the hidden Go button shows: fasten them again, a bounded number of times (a
-                // level built without its belts never shows Go).
-                if (tries_ >= fastenTries) {
-                    GiveUp("nothing fastened after " + std::to_string(tries_) + " tries");
-                    return;
-                }
-                app_.log.Warning("LevelBot: no belt fastened on " + solution_->root + "; trying again");
-                phase_ = Phase::FindLevel;
-            } else if (plan == BotPlan::FastenNothing) {
-                // With nothing fastened the Go button never shows; the player's only way on is to
-                // wait, so the bot drives the level's own Go handler as the button would.
-                goPressed_ = true;
-                phase_ = Phase::Driving;
-                if (startGoWithoutButton) startGoWithoutButton();
-            }
-            break;
-        }
-        case Phase::Driving: {
-            bool won = Won();
-            bool lost = !won && (Shown(config_.retryButton) != nullptr);
-            if (!won && !lost && !level_) {  // the level went away without a result (skip, restart)
-                phase_ = Phase::FindLevel;
-                return;
-            }
-            if (!won && !lost) break;
-            Report(won);
-            return;
-        }
-        case Phase::Finished: {
-            // Wait for the next level object (a new one, or the same rebuilt after a retry).
-            if (!level_ || level_->IsDestroyRequested()) {
-                phase_ = Phase::FindLevel;
-                return;
-            }
-            // The panels after the result (gift box, offers) are answered above; Next or Retry is
-            // tapped once, when shown (a full gift box holds Next back until it is answered).
-            if (!continueAfterResult || leaveTapped_) return;
-            std::string target = Shown(config_.nextButton)    ? config_.nextButton
-                                 : Shown(config_.retryButton) ? config_.retryButton
-                                                              : std::string();
-            if (target.empty()) return;
-            leaveTapped_ = true;
-            RunScript(eng::Json::array({eng::Json{{"wait", 0.5}}, eng::Json{{"tap", target}}}));
-            return;
-        }
-    }
+    // The panels after the result (gift box, offers) are answered above; Next or Retry is tapped
+    // once, when shown (a full gift box holds Next back until it is answered).
+    if (!continueAfterResult || leaveTapped_) return;
+    std::string target = Shown(config_.nextButton)    ? config_.nextButton
+                         : Shown(config_.retryButton) ? config_.retryButton
+                                                      : std::string();
+    if (target.empty()) return;
+    leaveTapped_ = true;
+    RunScript(eng::Json::array({eng::Json{{"wait", 0.5}}, eng::Json{{"tap", target}}}));
 }
 
 void LevelBot::Report(bool won, const std::string& gaveUpWhy) {

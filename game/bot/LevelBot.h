@@ -124,6 +124,18 @@ private:
     eng::SceneObject* Pressable(const std::string& path) const;
     const LevelSolution* CurrentLevel(eng::SceneObject*& root) const;
     void RunScript(const eng::Json& steps);
+    /// Answer the first pop-up that is up (a script is started); true also when one is up but
+    /// cannot be answered yet, which holds everything under it.
+    bool AnswerPopUp();
+    // One function per phase, called once per frame while no script runs.
+    /// A level object shows: count it, then drag its belts (per the plan).
+    void FindLevel(double now);
+    /// Go once Go shows; fasten again when the drags were lost.
+    void Fasten(double now);
+    /// Wait for the result: a win sign or Retry.
+    void Drive();
+    /// After the result: Next or Retry once, then wait for the next level object.
+    void LeaveResult();
     void PressGo();
     void Report(bool won, const std::string& gaveUpWhy = "");
     void GiveUp(const std::string& why);

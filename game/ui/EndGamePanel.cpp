@@ -37,13 +37,6 @@ std::string EndGamePanel::WinLine(int completedLevel) {
     return "关卡" + std::to_string(completedLevel) + "完成    ";
 }
 
-bool EndGamePanel::RewardsRemain() {
-    DataManager* dm = DataManager::Instance();
-    if (!dm) return false;
-    return static_cast<int>(dm->playerData.ropes.size()) < kOwnedForNoRewards ||
-           static_cast<int>(dm->playerData.reels.size()) < kOwnedForNoRewards;
-}
-
 void EndGamePanel::Open() {
     UIPanel::Open();
     if (endGameText) endGameText->object().SetActive(true);

@@ -8,8 +8,9 @@
 #include "engine/core/Fields.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/UIPanel.h"
+#include "game/ui/EndScreen.h"
 
-class EndGamePanel final : public UIPanel {
+class EndGamePanel final : public UIPanel, public EndScreen {
 public:
     eng::Ref<eng::SceneObject> nextButton;
     eng::Ref<eng::SceneObject> retryButton;
@@ -19,8 +20,6 @@ public:
     eng::Ref<eng::SceneObject> winDecor;
     eng::Ref<eng::SceneObject> loseDecor;
 
-    /// Owning fewer than this many ropes or reels keeps the reward panels in the flow.
-    static constexpr int kOwnedForNoRewards = 9;
     /// Real seconds after a loss before Retry shows.
     static constexpr float kRetryDelay = 2;
 
@@ -42,12 +41,16 @@ public:
     /// The Skip level button: the in-game panel's skip (rewarded ad), the game's only skip.
     void OnSkipLevelButtonPress();
 
+    // ---- EndScreen (the gift box's calls) ----
+    void ShowNext(bool shown) override { SetShown(nextButton, shown); }
+    void GoOn() override { OnNextButtonPressed(); }
+    void HideResultLine() override {
+        if (endGameText) endGameText->object().SetActive(false);
+    }
+
     /// "关卡" + level + "完成    " (four trailing spaces).
     static std::string WinLine(int completedLevel);
     static constexpr const char* kLostLine = "关卡失败";
-
-    /// The player owns fewer than kOwnedForNoRewards ropes or reels: the reward panels stay on.
-    static bool RewardsRemain();
 
 private:
     static void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {

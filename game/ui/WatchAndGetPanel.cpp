@@ -9,9 +9,9 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MenuManager.h"
-#include "game/ui/EndGamePanel.h"
+#include "game/map/OverworldPanel.h"
+#include "game/ui/EndScreen.h"
 #include "game/ui/InstantOfferPanel.h"
-#include "game/ui/OverworldPanel.h"
 #include "game/ui/StorePanel.h"
 #include "sdk/ads/Advertisements.h"
 #include "sdk/analytics/Analytics.h"
@@ -44,13 +44,13 @@ bool WatchAndGetPanel::DirectMode() {
     return rm && rm->remote_direct_inter_on_off;
 }
 
-EndGamePanel* WatchAndGetPanel::EndPanel() {
+EndScreen* WatchAndGetPanel::EndPanel() {
     MenuManager* mm = MenuManager::Instance();
-    return mm ? mm->GetPanel<EndGamePanel>() : nullptr;
+    return mm ? mm->GetPanel<EndScreen>() : nullptr;
 }
 
 void WatchAndGetPanel::SetNextShown(bool on) {
-    if (EndGamePanel* end = EndPanel()) SetShown(end->nextButton, on);
+    if (EndScreen* end = EndPanel()) end->ShowNext(on);
 }
 
 void WatchAndGetPanel::Open() {
@@ -109,7 +109,7 @@ void WatchAndGetPanel::CountEnded(float target) {
     if (!full) {
         SetShown(collectButton, false);
         if (DirectMode()) {
-            if (EndGamePanel* end = EndPanel()) end->OnNextButtonPressed();
+            if (EndScreen* end = EndPanel()) end->GoOn();
         } else {
             SetNextShown(true);
         }
@@ -141,8 +141,7 @@ void WatchAndGetPanel::OnCollectButtonPressed() {
 }
 
 void WatchAndGetPanel::WatchAndGetReward() {
-    if (EndGamePanel* end = EndPanel())
-        if (end->endGameText) end->endGameText->object().SetActive(false);
+    if (EndScreen* end = EndPanel()) end->HideResultLine();
     SetShown(giftBox, false);
     SetShown(reward, true);
     GameSounds::Play(sounds::kGiftOpen);
@@ -159,7 +158,7 @@ void WatchAndGetPanel::WatchAndGetReward() {
             .DelayedCall(
                 rm ? rm->remote_afterclaim_duration : 0,
                 [] {
-                    if (EndGamePanel* end = EndPanel()) end->OnNextButtonPressed();
+                    if (EndScreen* end = EndPanel()) end->GoOn();
                 },
                 true)
             .SetLink(*this);
@@ -170,7 +169,7 @@ void WatchAndGetPanel::OnNoThanksButtonPressed() {
     TavoSdk::Advertisements::ShowInterstitial();
     MenuManager* mm = MenuManager::Instance();
     DataManager* dm = DataManager::Instance();
-    if (EndGamePanel::RewardsRemain() && mm) mm->OpenPanel<InstantOfferPanel>();
+    if (EndScreen::RewardsRemain() && mm) mm->OpenPanel<InstantOfferPanel>();
     TavoSdk::RemoteManager* rm = TavoSdk::RemoteManager::Instance();
     if (rm && rm->remote_overworld_on_off && mm && mm->OpenPanel<OverworldPanel>()) {
         // The box is done with; left open it would sit over the map, its buttons live.

@@ -11,7 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/UIPanel.h"
 
-class EndGamePanel;
+class EndScreen;
 
 class WatchAndGetPanel : public UIPanel {
 public:
@@ -59,7 +59,7 @@ public:
 private:
     void CountEnded(float target);
     static bool DirectMode();
-    static EndGamePanel* EndPanel();
+    static EndScreen* EndPanel();
     static void SetNextShown(bool on);
     static void SetShown(const eng::Ref<eng::SceneObject>& o, bool on) {
         if (o) o->SetActive(on);

@@ -1,5 +1,6 @@
 #include "sdk/ads/Advertisements.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "sdk/ads/OnAdPanel.h"
 #include "sdk/analytics/Analytics.h"
+#include "sdk/analytics/RemoteManager.h"
 #include "sdk/core/ConfigData.h"
 #include "sdk/core/GDPRPanel.h"
 #include "sdk/core/SdkState.h"
@@ -49,10 +51,20 @@ struct AdsState {
     bool servicesStarted = false;  // attribution, game analytics, remote settings, tracker
 };
 
-// The statics need an App (they hand out references into its record).
-AdsState& AdsNow() {
-    return *sdkstate::Record<AdsState>();
+// nullptr without an App: every static then does nothing or answers its fallback.
+AdsState* AdsNow() {
+    return sdkstate::Record<AdsState>();
 }
+
+// The reference accessors hand out a reference into the record, so they cannot answer without an
+// App; everything they serve runs inside one.
+AdsState& AdsRecord() {
+    AdsState* s = AdsNow();
+    assert(s && "Advertisements state needs a running App");
+    return *s;
+}
+
+constexpr int kAdsIntervalFallback = RemoteFallback<int>(TavoCore::ads_interval);
 
 svc::MediationSdk* Sdk() {
     return sdkstate::Service<svc::MediationSdk>();
@@ -78,14 +90,15 @@ constexpr float kLoadRetrySeconds = 3;
 // facade's object: those stop whenever the object is inactive, which left the overlay up and
 // time frozen after a close, and ended the retries without a word.
 eng::TweenHandle AfterRealSeconds(float seconds, std::function<void()> fn) {
-    return eng::App::Current().tweens.DelayedCall(seconds, std::move(fn), /*realTime=*/true);
+    eng::App* app = sdkstate::RunningApp();
+    return app ? app->tweens.DelayedCall(seconds, std::move(fn), /*realTime=*/true) : eng::TweenHandle{};
 }
 
 // Revenue from outside: a NaN, infinite or negative amount is not revenue and is not sent.
 void SendRevenue(const svc::AdInfo& info, const char* placement) {
     if (!std::isfinite(info.revenue) || info.revenue < 0) {
-        eng::App::Current().log.Warning(std::string("Advertisements: ") + placement +
-                                        " revenue ignored (not a finite, non-negative amount)");
+        eng::LogWarning(std::string("Advertisements: ") + placement +
+                        " revenue ignored (not a finite, non-negative amount)");
         return;
     }
     EventTracker::LogRevenueEvent(info.networkName, placement, FormatRevenueN15(info.revenue));
@@ -101,37 +114,37 @@ int PrefConsent() {
 // ---------------------------------------------------------------- state
 
 bool& Advertisements::isRewardAvailable() {
-    return AdsNow().isRewardAvailable;
+    return AdsRecord().isRewardAvailable;
 }
 bool& Advertisements::skipGdpr() {
-    return AdsNow().skipGdpr;
+    return AdsRecord().skipGdpr;
 }
 bool& Advertisements::isBannerActive() {
-    return AdsNow().isBannerActive;
+    return AdsRecord().isBannerActive;
 }
 double& Advertisements::lastAdShowTime() {
-    return AdsNow().lastAdShowTime;
+    return AdsRecord().lastAdShowTime;
 }
 std::string& Advertisements::MediationSdkKey() {
-    return AdsNow().MediationSdkKey;
+    return AdsRecord().MediationSdkKey;
 }
 std::string& Advertisements::InterstitialAdUnitId() {
-    return AdsNow().InterstitialAdUnitId;
+    return AdsRecord().InterstitialAdUnitId;
 }
 std::string& Advertisements::RewardedAdUnitId() {
-    return AdsNow().RewardedAdUnitId;
+    return AdsRecord().RewardedAdUnitId;
 }
 std::string& Advertisements::BannerAdUnitId() {
-    return AdsNow().BannerAdUnitId;
+    return AdsRecord().BannerAdUnitId;
 }
 std::function<void()>& Advertisements::interstitialCallback() {
-    return AdsNow().interstitialCallback;
+    return AdsRecord().interstitialCallback;
 }
 std::function<void()>& Advertisements::OnRewardAddFinished() {
-    return AdsNow().OnRewardAddFinished;
+    return AdsRecord().OnRewardAddFinished;
 }
 std::function<void()>& Advertisements::OnOpenRewardAd() {
-    return AdsNow().OnOpenRewardAd;
+    return AdsRecord().OnOpenRewardAd;
 }
 
 Advertisements* Advertisements::Current() {
@@ -147,7 +160,9 @@ void Advertisements::Awake() {
 
 void Advertisements::SetIDs(const std::string& sdkKey, const std::string& inter_id, const std::string& rw_id,
                             const std::string& banner_id) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     s.MediationSdkKey = sdkKey;
     s.InterstitialAdUnitId = inter_id;
     s.RewardedAdUnitId = rw_id;
@@ -168,7 +183,7 @@ void Advertisements::Initialize(GDPRPanel* gdprPanel, std::shared_ptr<ConfigData
         app().log.Warning("Advertisements: no ad-mediation SDK; ads stay off");
         return;
     }
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();
     if (!s.initRegistered) {
         s.initRegistered = true;
         eng::Ref<Advertisements> self(this);
@@ -186,11 +201,12 @@ bool Advertisements::HasNetwork() {
 }
 
 bool Advertisements::NetworkReported() {
-    return AdsNow().networkReported;
+    AdsState* s = AdsNow();
+    return s && s->networkReported;
 }
 
 void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& config_data) {
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();
     if (s.servicesStarted) return;  // a network that reports after the boot gave up on it
     s.servicesStarted = true;
     if (auto* attribution = app().GetService<svc::Attribution>()) {
@@ -210,7 +226,7 @@ void Advertisements::StartOutsideServices(const std::shared_ptr<ConfigData>& con
 
 void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::Ref<GDPRPanel> gdprPanel,
                                       std::shared_ptr<ConfigData> config_data) {
-    AdsNow().networkReported = true;
+    AdsRecord().networkReported = true;
     StartOutsideServices(config_data);
     // House ads come up with the network's report: they are its fallback, and the chains'
     // requests have no reason to start before the boot has reached the ads.
@@ -241,7 +257,7 @@ void Advertisements::OnSdkInitialized(const svc::SdkConfiguration& config, eng::
 }
 
 void Advertisements::InitializeAds() {
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();
     svc::MediationSdk* sdk = Sdk();
     if (sdk && PrefConsent() == 1) {
         if (!s.interSubscribed) {
@@ -264,7 +280,9 @@ void Advertisements::InitializeAds() {
 // ---------------------------------------------------------------- pacing and interstitials
 
 int Advertisements::GetDifferencesBetweenLastAdShownTimeInSecondsFrom(double checkTime) {
-    double diff = std::nearbyint(checkTime - lastAdShowTime());  // default rounding: half to even
+    const AdsState* s = AdsNow();
+    double diff = std::nearbyint(checkTime -
+                                 (s ? s->lastAdShowTime : kEarliestTime));  // default rounding: half to even
     if (std::isnan(diff)) return 0;
     if (diff >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (diff <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
@@ -272,26 +290,28 @@ int Advertisements::GetDifferencesBetweenLastAdShownTimeInSecondsFrom(double che
 }
 
 bool Advertisements::CheckCanShowAd(double checkTime) {
-    return GetDifferencesBetweenLastAdShownTimeInSecondsFrom(checkTime) >=
-           Analytics::GetRemoteIntValue(TavoCore::ads_interval, 25);
+    return AdsNow() && GetDifferencesBetweenLastAdShownTimeInSecondsFrom(checkTime) >=
+                           Analytics::GetRemoteIntValue(TavoCore::ads_interval, kAdsIntervalFallback);
 }
 
 void Advertisements::LoadInterstitial() {
-    if (auto* sdk = Sdk()) sdk->LoadInterstitial(InterstitialAdUnitId());
+    AdsState* s = AdsNow();
+    if (auto* sdk = Sdk(); sdk && s) sdk->LoadInterstitial(s->InterstitialAdUnitId);
 }
 
 bool Advertisements::IsInterstitialReady() {
     svc::MediationSdk* sdk = Sdk();
-    return sdk && sdk->IsInterstitialReady(InterstitialAdUnitId());
+    return sdk && sdk->IsInterstitialReady(AdsRecord().InterstitialAdUnitId);
 }
 
 namespace {
 bool NetworkInterstitialReady() {
     svc::MediationSdk* sdk = Sdk();
-    return sdk && AdsNow().interSubscribed && sdk->IsInterstitialReady(AdsNow().InterstitialAdUnitId);
+    const AdsState* s = AdsNow();
+    return sdk && s && s->interSubscribed && sdk->IsInterstitialReady(s->InterstitialAdUnitId);
 }
-void ShowNetworkInterstitial() {
-    auto& s = AdsNow();
+// Called once NetworkInterstitialReady has answered yes.
+void ShowNetworkInterstitial(AdsState& s) {
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Requested;
     Sdk()->ShowInterstitial(s.InterstitialAdUnitId);
@@ -299,30 +319,37 @@ void ShowNetworkInterstitial() {
 }  // namespace
 
 bool Advertisements::ShowInterstitial() {
-    if (!CheckCanShowAd(Now())) return false;
+    AdsState* s = AdsNow();
+    if (!s || !CheckCanShowAd(Now())) return false;
     if (NetworkInterstitialReady()) {
-        ShowNetworkInterstitial();
+        ShowNetworkInterstitial(*s);
         return true;
     }
     if (TavoCore::instance() && TavoAdsCore::ShowInterstitial()) {
-        lastAdShowTime() = Now();
+        s->lastAdShowTime = Now();
         return true;
     }
     return false;
 }
 
 bool Advertisements::ShowInterstitialWithCallback(std::function<void()> action) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) {
+        // No ad can show: the caller's flow goes on at once, as when none is available.
+        if (action) action();
+        return false;
+    }
+    AdsState& s = *state;
     s.interstitialCallback = nullptr;
     if (CheckCanShowAd(Now())) {
         if (NetworkInterstitialReady()) {
-            ShowNetworkInterstitial();
+            ShowNetworkInterstitial(s);
             s.interstitialCallback = std::move(action);
             return true;
         }
         if (TavoCore::instance()) {
             if (TavoAdsCore::ShowInterstitial(nullptr, action)) {
-                lastAdShowTime() = Now();
+                s.lastAdShowTime = Now();
                 return true;
             }
             return false;  // the house-ad side has run `action` already: once per request
@@ -339,8 +366,10 @@ void Advertisements::ShowMediationDebugger() {
 namespace {
 // The stored callback of the current request runs at most once.
 void RunInterstitialCallback() {
-    auto cb = std::move(AdsNow().interstitialCallback);
-    AdsNow().interstitialCallback = nullptr;
+    AdsState* s = AdsNow();
+    if (!s) return;
+    auto cb = std::move(s->interstitialCallback);
+    s->interstitialCallback = nullptr;
     if (cb) cb();
 }
 }  // namespace
@@ -353,7 +382,9 @@ void Advertisements::OnInterstitialFailedEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Idle;
     SetTimeScale(1);
@@ -361,7 +392,9 @@ void Advertisements::InterstitialFailedToDisplayEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::OnInterstitialDismissedEvent(const svc::AdInfo&) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     s.lastAdShowTime = Now();
     s.interPhase = AdPhase::Idle;
     RunInterstitialCallback();
@@ -375,10 +408,10 @@ void Advertisements::OnInterstitialDisplayEvent(const svc::AdInfo&) {
     Analytics::LogAnalyticsEvent("inter_impression");
     Analytics::LogAttributionEvent(std::string("inter_impression"));
     EventTracker::LogEvent("inter_impression", "");
-    auto& s = AdsNow();
+    AdsState* s = AdsNow();
     // A "displayed" after the close (or for an ad never shown) must not freeze the game for good.
-    if (s.interPhase == AdPhase::Requested) {
-        s.interPhase = AdPhase::Displayed;
+    if (s && s->interPhase == AdPhase::Requested) {
+        s->interPhase = AdPhase::Displayed;
         SetTimeScale(0);
     }
 }
@@ -391,15 +424,17 @@ void Advertisements::OnInterstitialAdRevenuePaidEvent(const svc::AdInfo& info) {
 
 bool Advertisements::IsRewardedAdReady() {
     svc::MediationSdk* sdk = Sdk();
-    return sdk && AdsNow().rewardSubscribed && sdk->IsRewardedAdReady(RewardedAdUnitId());
+    const AdsState* s = AdsNow();
+    return sdk && s && s->rewardSubscribed && sdk->IsRewardedAdReady(s->RewardedAdUnitId);
 }
 
 void Advertisements::LoadRewardedAd() {
-    if (auto* sdk = Sdk()) sdk->LoadRewardedAd(RewardedAdUnitId());
+    AdsState* s = AdsNow();
+    if (auto* sdk = Sdk(); sdk && s) sdk->LoadRewardedAd(s->RewardedAdUnitId);
 }
 
 void Advertisements::InitializeRewardedAds() {
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();
     svc::MediationSdk* sdk = Sdk();
     if (!sdk) return;
     if (!s.rewardSubscribed) {
@@ -420,7 +455,9 @@ namespace {
 // End the current request: the reward callback for Reward (once per request, whatever the network
 // repeats), time scale 1, overlay hidden. Needs no component, so it works when the facade is gone.
 void FinishReward(RewardAdResult rewardResult) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     bool open = s.rewardRequestOpen;
     s.rewardRequestOpen = false;
     if (rewardResult == RewardAdResult::Reward && open && s.OnRewardAddFinished) s.OnRewardAddFinished();
@@ -430,8 +467,9 @@ void FinishReward(RewardAdResult rewardResult) {
 
 // The settle of one close, 1 s of real time later: Reward when the reward arrived, else Skipped.
 void SettleReward(uint64_t serial) {
-    auto& s = AdsNow();
-    if (s.settling != serial) return;  // a newer request has ended this settle already
+    AdsState* state = AdsNow();
+    if (!state || state->settling != serial) return;  // a newer request has ended this settle already
+    AdsState& s = *state;
     s.settling = 0;
     if (s.isRewardAvailable) {
         s.lastAdShowTime = Now();
@@ -443,8 +481,7 @@ void SettleReward(uint64_t serial) {
 
 // A new request ends the settle of the last close at once, unpaid (its callbacks are gone): left
 // running it would mark the new request skipped and unfreeze time while the new ad shows.
-void EndPendingSettle() {
-    auto& s = AdsNow();
+void EndPendingSettle(AdsState& s) {
     if (s.settling == 0) return;
     s.settling = 0;
     s.settleCall.Kill();
@@ -454,7 +491,7 @@ void EndPendingSettle() {
 
 bool Advertisements::ShowRewardedAd() {
     if (!IsRewardedAdReady()) return false;
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();  // IsRewardedAdReady has found the record
     // A reward notification from an earlier ad never pays for this one.
     s.isRewardAvailable = false;
     s.rewardPhase = AdPhase::Requested;
@@ -468,10 +505,12 @@ void Advertisements::Reward(std::function<void()> onFinishCallback) {
 }
 
 void Advertisements::Reward(std::function<void()> onOpenCallback, std::function<void()> onFinishCallback) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;  // no ad can pay: the reward is not given
+    AdsState& s = *state;
     s.OnOpenRewardAd = nullptr;
     s.OnRewardAddFinished = nullptr;
-    EndPendingSettle();
+    EndPendingSettle(s);
     if (ShowRewardedAd()) {
         s.OnOpenRewardAd = std::move(onOpenCallback);
         s.OnRewardAddFinished = std::move(onFinishCallback);
@@ -493,13 +532,15 @@ void Advertisements::OnRewardedAdFailedEvent(const svc::AdInfo&) {
 }
 
 void Advertisements::OnRewardedAdFailedToDisplayEvent(const svc::AdInfo&) {
-    AdsNow().rewardPhase = AdPhase::Idle;
+    if (AdsState* s = AdsNow()) s->rewardPhase = AdPhase::Idle;
     FinishReward(RewardAdResult::Failed);
     LoadRewardedAd();
 }
 
 void Advertisements::OnRewardedAdDisplayedEvent(const svc::AdInfo&) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     if (s.OnOpenRewardAd) s.OnOpenRewardAd();
     Analytics::LogAnalyticsEvent("rw_impression");
     Analytics::LogAttributionEvent(std::string("rw_impression"));
@@ -515,11 +556,13 @@ void Advertisements::OnRewardedAdDisplayedEvent(const svc::AdInfo&) {
 void Advertisements::OnRewardedAdClickedEvent(const svc::AdInfo&) {}
 
 void Advertisements::OnRewardedAdReceivedRewardEvent(const svc::AdInfo&) {
-    AdsNow().isRewardAvailable = true;
+    if (AdsState* s = AdsNow()) s->isRewardAvailable = true;
 }
 
 void Advertisements::OnRewardedAdDismissedEvent(const svc::AdInfo&) {
-    auto& s = AdsNow();
+    AdsState* state = AdsNow();
+    if (!state) return;
+    AdsState& s = *state;
     s.rewardPhase = AdPhase::Idle;
     if (auto* panel = AdPanel()) panel->ShowPanel();
     // One settle per request: a second close notification does not start a second one.
@@ -557,7 +600,7 @@ eng::Routine Advertisements::HideNoAdNotice(float seconds) {
 
 void Advertisements::InitializeBannerAds() {
     eng::LogMessage("Initialize BannerADS");
-    auto& s = AdsNow();
+    AdsState& s = AdsRecord();
     svc::MediationSdk* sdk = Sdk();
     if (!sdk) return;
     if (!s.bannerSubscribed) {
@@ -594,16 +637,20 @@ void KeepUiAboveBanner(bool shown, const std::string& unit) {
 
 void Advertisements::ShowBanner() {
     eng::LogMessage("SHOW BANNER");
-    isBannerActive() = true;
-    if (auto* sdk = Sdk()) sdk->ShowBanner(BannerAdUnitId());
-    KeepUiAboveBanner(true, BannerAdUnitId());
+    AdsState* s = AdsNow();
+    if (!s) return;
+    s->isBannerActive = true;
+    if (auto* sdk = Sdk()) sdk->ShowBanner(s->BannerAdUnitId);
+    KeepUiAboveBanner(true, s->BannerAdUnitId);
 }
 
 void Advertisements::HideBanner() {
     eng::LogMessage("HIDE BANNER");
-    isBannerActive() = false;
-    if (auto* sdk = Sdk()) sdk->HideBanner(BannerAdUnitId());
-    KeepUiAboveBanner(false, BannerAdUnitId());
+    AdsState* s = AdsNow();
+    if (!s) return;
+    s->isBannerActive = false;
+    if (auto* sdk = Sdk()) sdk->HideBanner(s->BannerAdUnitId);
+    KeepUiAboveBanner(false, s->BannerAdUnitId);
 }
 
 void Advertisements::OnBannerAdLoadedEvent(const svc::AdInfo&) {

@@ -52,6 +52,7 @@ public:
     }
 
     // ---- static state of the running App (references stay valid for the App's life) ----
+    // These need a running App; every other static does nothing, or answers its fallback, without.
     static bool& isRewardAvailable();
     static bool& skipGdpr();
     static bool& isBannerActive();

@@ -1,5 +1,9 @@
 #include "sdk/analytics/RemoteManager.h"
 
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+
 #include "engine/core/App.h"
 #include "engine/core/Text.h"
 #include "engine/platform/Files.h"
@@ -51,18 +55,55 @@ std::optional<std::vector<int>> ParseLevelOrder(std::string_view text, int count
     return positions;
 }
 
+namespace {
+
+// A field holds what its key is read as: the field alternative follows the fallback's.
+constexpr bool FieldMatchesFallback(const RemoteKey& k) {
+    return std::holds_alternative<std::monostate>(k.field) ? k.fieldName.empty()
+                                                           : k.field.index() == k.fallback.index() + 1;
+}
+static_assert(std::all_of(std::begin(kRemoteKeys), std::end(kRemoteKeys), FieldMatchesFallback),
+              "a remote key's field must have the type of its fallback");
+
+template <class V>
+V ReadRemoteKey(std::string_view key, V fallback) {
+    const std::string name(key);
+    if constexpr (std::is_same_v<V, bool>) return Analytics::GetRemoteBoolValue(name, fallback);
+    if constexpr (std::is_same_v<V, int>) return Analytics::GetRemoteIntValue(name, fallback);
+    if constexpr (std::is_same_v<V, float>) return Analytics::GetRemoteFloatValue(name, fallback);
+}
+
+std::string ReadRemoteKey(std::string_view key, std::string_view fallback) {
+    return Analytics::GetRemoteStringValue(std::string(key), std::string(fallback));
+}
+
+}  // namespace
+
+void RemoteManager::Describe(eng::Fields<RemoteManager>& f) {
+    f("useRemote", &RemoteManager::useRemote);
+    for (const RemoteKey& k : kRemoteKeys)
+        std::visit(
+            [&](auto field) {
+                if constexpr (!std::is_same_v<decltype(field), std::monostate>)
+                    f(std::string(k.fieldName).c_str(), field);
+            },
+            k.field);
+    f("isReady", &RemoteManager::isReady);
+}
+
 void RemoteManager::Init() {
-    if (useRemote) {
-        remote_overworld_on_off = Analytics::GetRemoteBoolValue("overworld_on_off", false);
-        remote_skiplevel_on_off = Analytics::GetRemoteBoolValue("skiplevel_on_off", false);
-        remote_level_order = Analytics::GetRemoteStringValue("level_order", "error");
-        remote_watchandget_interval = Analytics::GetRemoteIntValue("watchandget_interval", 0);
-        remote_instantoffer_interval = Analytics::GetRemoteIntValue("instantoffer_interval", 0);
-        remote_overworld_sensivity = Analytics::GetRemoteFloatValue("overworld_sensivity", 0);
-        remote_direct_inter_on_off = Analytics::GetRemoteBoolValue("direct_inter_on_off", false);
-        remote_endpanel_duration = Analytics::GetRemoteFloatValue("endpanel_duration", 0);
-        remote_afterclaim_duration = Analytics::GetRemoteFloatValue("aferclaim_duration", 0);
-    }
+    if (useRemote)
+        for (const RemoteKey& k : kRemoteKeys)
+            std::visit(
+                [&](auto field) {
+                    if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
+                        using V = std::remove_reference_t<decltype(this->*field)>;
+                        using Fallback =
+                            std::conditional_t<std::is_same_v<V, std::string>, std::string_view, V>;
+                        this->*field = ReadRemoteKey(k.key, std::get<Fallback>(k.fallback));
+                    }
+                },
+                k.field);
     SetLevelList();
     SetStatus(Status::ready);
     isReady = true;

@@ -1,6 +1,7 @@
 #include "sdk/houseads/AdCore.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/App.h"
 #include "engine/core/SceneObject.h"
@@ -60,23 +61,17 @@ void AdCore::Subscribe(std::function<void()> openCallback, std::function<void()>
 }
 
 eng::Routine AdCore::InitAsync() {
-    video = GetComponentInChildren<Video>(true);
-    storeButton = GetComponentInChildren<StoreButton>(true);
-    skipButton = GetComponentInChildren<SkipButton>(true);
-    closeButton = GetComponentInChildren<CloseButton>(true);
-    timer = GetComponentInChildren<Timer>(true);
-    endCard = GetComponentInChildren<EndCard>(true);
-    if (!video || !storeButton || !skipButton || !closeButton || !timer || !endCard) {
+    bool complete = true;
+    ForEachElement([&](auto& element) {
+        element = GetComponentInChildren<std::remove_reference_t<decltype(*element)>>(true);
+        complete = complete && element;
+    });
+    if (!complete) {
         TavoAds::Core::ConsoleLog("The house-ad template lacks one of its elements.");
         RejectAd();
         co_return;
     }
-    video->Init();
-    storeButton->Init();
-    skipButton->Init();
-    closeButton->Init();
-    timer->Init();
-    endCard->Init();
+    ForEachElement([](auto& element) { element->Init(); });
     ClosePanels();
     eng::Ref<AdCore> self(this);
     StartRoutine(TavoAds::Core::LoadIconAsync(
@@ -122,12 +117,9 @@ void AdCore::IconRejected() {
 }
 
 void AdCore::ClosePanels() {
-    if (video) video->Hide();
-    if (storeButton) storeButton->Hide();
-    if (closeButton) closeButton->Hide();
-    if (skipButton) skipButton->Hide();
-    if (timer) timer->Hide();
-    if (endCard) endCard->Hide();
+    ForEachElement([](auto& element) {
+        if (element) element->Hide();
+    });
 }
 
 bool AdCore::ShowAd() {

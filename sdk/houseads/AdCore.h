@@ -93,6 +93,18 @@ private:
     static void SetRect(eng::RectTransform& rect, float left, float top, float right, float bottom);
     float HelperDistance(size_t a, size_t b) const;
 
+    /// The six elements, in the order they are found, set up and hidden: the one list those steps
+    /// walk. `visit` gets each element's field (a Ref of its own type).
+    template <class Visit>
+    void ForEachElement(Visit&& visit) {
+        visit(video);
+        visit(storeButton);
+        visit(skipButton);
+        visit(closeButton);
+        visit(timer);
+        visit(endCard);
+    }
+
     bool shown_ = false, closing_ = false, rejected_ = false;
 };
 

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <variant>
 
 #include "sdk/analytics/Analytics.h"
 #include "sdk/analytics/RemoteData.h"
@@ -319,6 +324,192 @@ TEST(RemoteManagerInit, WithoutALevelListTheOrderIsIgnored) {
     manager.remote_level_order = "1,0";
     manager.Init();
     EXPECT_TRUE(manager.isReady);
+}
+
+// ---------------------------------------------------------------- the key table and the data files
+
+// Whether `text` reads as the key's type the way the default list and the service read it; a bool
+// must be written "1" or "0" (anything else silently reads false from the default list).
+std::string TextProblem(const TavoSdk::RemoteKey& k, const std::string& text) {
+    return std::visit(
+        [&](auto fallback) -> std::string {
+            using V = decltype(fallback);
+            if constexpr (std::is_same_v<V, bool>)
+                return text == "1" || text == "0" ? "" : "not \"1\" or \"0\"";
+            if constexpr (std::is_same_v<V, int>) return TavoSdk::ParseIntEnUs(text) ? "" : "not an integer";
+            if constexpr (std::is_same_v<V, float>)
+                return TavoSdk::ParseFloatEnUs(text) ? "" : "not a number";
+            return "";
+        },
+        k.fallback);
+}
+
+// Whether an authored field value has the JSON type the field loads from.
+std::string JsonProblem(const TavoSdk::RemoteKey& k, const eng::Json& value) {
+    return std::visit(
+        [&](auto fallback) -> std::string {
+            using V = decltype(fallback);
+            if constexpr (std::is_same_v<V, bool>) return value.is_boolean() ? "" : "not a bool";
+            if constexpr (std::is_same_v<V, int>) return value.is_number_integer() ? "" : "not an integer";
+            if constexpr (std::is_same_v<V, float>) return value.is_number() ? "" : "not a number";
+            return value.is_string() ? "" : "not a string";
+        },
+        k.fallback);
+}
+
+std::optional<eng::Json> ShippedJson(const std::string& relative) {
+    std::ifstream in(eng::test::SourceDir() + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return eng::ParseJson(text.str());
+}
+
+const TavoSdk::RemoteKey* KeyOfField(std::string_view field) {
+    for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys)
+        if (!k.fieldName.empty() && k.fieldName == field) return &k;
+    return nullptr;
+}
+
+// What one shipped file says about the remote keys: problems found, and the keys it names.
+struct FileKeys {
+    std::vector<std::string> problems;
+    std::multiset<std::string> keys;
+};
+
+// content/resources/Tavo/RemoteData.json: the local defaults, as text.
+FileKeys DefaultListKeys(const eng::Json& doc) {
+    FileKeys out;
+    for (const eng::Json& e : doc.value("remoteElements", eng::Json::array())) {
+        std::string key = e.value("key", ""), value = e.value("value", "");
+        out.keys.insert(key);
+        for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys)
+            if (k.key == key)
+                if (std::string why = TextProblem(k, value); !why.empty())
+                    out.problems.push_back(key + ": " + why);
+    }
+    return out;
+}
+
+// devserver/remote-config.json: what the studio's server answers, key to value text.
+FileKeys ServerDocumentKeys(const eng::Json& doc) {
+    FileKeys out;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        out.keys.insert(it.key());
+        if (!it->is_string()) {
+            out.problems.push_back(it.key() + ": not a text value");
+            continue;
+        }
+        for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys)
+            if (k.key == it.key())
+                if (std::string why = TextProblem(k, it->get<std::string>()); !why.empty())
+                    out.problems.push_back(it.key() + ": " + why);
+    }
+    return out;
+}
+
+// content/scenes/game.json: the RemoteManager's authored fields, named by their keys.
+FileKeys GameSceneKeys(const eng::Json& scene) {
+    FileKeys out;
+    std::optional<eng::Json> component;
+    for (const eng::Json& o : scene.value("objects", eng::Json::array()))
+        for (const eng::Json& c : o.value("components", eng::Json::array()))
+            if (c.is_object() && c.value("type", "") == "RemoteManager") component = c;
+    if (!component) {
+        out.problems.push_back("no RemoteManager component");
+        return out;
+    }
+    for (auto it = component->begin(); it != component->end(); ++it) {
+        if (it.key() == "type" || it.key() == "useRemote") continue;
+        const TavoSdk::RemoteKey* k = KeyOfField(it.key());
+        if (!k) {
+            out.problems.push_back(it.key() + ": not the field of a remote key");
+            continue;
+        }
+        out.keys.insert(std::string(k->key));
+        if (std::string why = JsonProblem(*k, *it); !why.empty())
+            out.problems.push_back(it.key() + ": " + why);
+    }
+    return out;
+}
+
+TEST(RemoteKeyTable, TheShippedFilesNameTheTableKeysWithValuesOfTheirType) {
+    std::multiset<std::string> everyKey, fieldKeys;
+    for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys) {
+        everyKey.insert(std::string(k.key));
+        if (!k.fieldName.empty()) fieldKeys.insert(std::string(k.key));
+    }
+    ASSERT_EQ(std::set<std::string>(everyKey.begin(), everyKey.end()).size(), everyKey.size())
+        << "a key is in the table twice";
+    struct File {
+        const char* path;
+        FileKeys (*read)(const eng::Json&);
+        const std::multiset<std::string>& want;  // a scene authors only the keys with a field
+    } files[] = {
+        {"content/resources/Tavo/RemoteData.json", &DefaultListKeys, everyKey},
+        {"devserver/remote-config.json", &ServerDocumentKeys, everyKey},
+        {"content/scenes/game.json", &GameSceneKeys, fieldKeys},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.path);
+        std::optional<eng::Json> doc = ShippedJson(f.path);
+        ASSERT_TRUE(doc && doc->is_object()) << "not a JSON object";
+        FileKeys got = f.read(*doc);
+        EXPECT_EQ(got.keys, f.want);
+        EXPECT_EQ(got.problems, std::vector<std::string>{});
+    }
+}
+
+// The table is what RemoteManager reads and describes: a key's field receives its value, and the
+// described fields are the table's, between useRemote and isReady.
+TEST(RemoteKeyTable, DrivesTheReadsAndTheDescribedFields) {
+    std::vector<std::string> described;
+    for (const eng::FieldInfo& f : eng::DescriptionOf<TavoSdk::RemoteManager>().list)
+        described.push_back(f.name);
+    std::vector<std::string> want = {"useRemote"};
+    for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys)
+        if (!k.fieldName.empty()) want.emplace_back(k.fieldName);
+    want.emplace_back("isReady");
+    EXPECT_EQ(described, want);
+    EXPECT_EQ(TavoSdk::RemoteFallback<int>("ads_interval"), 25);
+
+    // Each key gets a value unlike its fallback and unlike every other key's, so a read that lands
+    // nowhere, or in another key's field, shows.
+    auto valueOf = [](const TavoSdk::RemoteKey& k, int i) -> std::string {
+        return std::visit(
+            [i](auto fallback) -> std::string {
+                using V = decltype(fallback);
+                if constexpr (std::is_same_v<V, bool>) return fallback ? "0" : "1";
+                if constexpr (std::is_same_v<V, int>) return std::to_string(fallback + 7 + i);
+                if constexpr (std::is_same_v<V, float>) return std::to_string(i) + ".5";
+                return "0,1,2,3," + std::to_string(i);
+            },
+            k.fallback);
+    };
+    eng::test::TempDir content;
+    std::string defaults = R"({ "remoteElements": [)";
+    int i = 0;
+    for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys) {
+        defaults += std::string(i ? ", " : "") + R"({ "key": ")" + std::string(k.key) + R"(", "value": ")" +
+                    valueOf(k, i) + R"(" })";
+        ++i;
+    }
+    content.Write("resources/Tavo/RemoteData.json", defaults + "] }");
+    sdktest::SdkApp sdk({}, false, content.str());
+    auto& manager = sdk.app().CreateObject("RemoteManager").AddComponent<TavoSdk::RemoteManager>();
+    manager.Init();
+    eng::Json fields = eng::WriteFields(manager);
+    i = 0;
+    for (const TavoSdk::RemoteKey& k : TavoSdk::kRemoteKeys) {
+        const std::string want = valueOf(k, i++);
+        if (k.fieldName.empty()) continue;
+        const eng::Json& got = fields[std::string(k.fieldName)];
+        std::string text = got.is_boolean()  ? (got.get<bool>() ? "1" : "0")
+                           : got.is_string() ? got.get<std::string>()
+                           : got.is_number_integer()
+                               ? std::to_string(got.get<int>())
+                               : std::to_string(static_cast<int>(got.get<float>())) + ".5";
+        EXPECT_EQ(text, want) << k.key << " in " << k.fieldName;
+    }
 }
 
 }  // namespace

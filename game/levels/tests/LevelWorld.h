@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/Player.h"
 #include "app/testkit/WindowedGame.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
@@ -30,6 +31,7 @@ struct LevelWorld {
     GameManager* gm = nullptr;
     DataManager* dm = nullptr;
     InGamePanel* panel = nullptr;
+    app::test::Player player{t};
 
     LevelWorld() {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
@@ -67,6 +69,15 @@ struct LevelWorld {
         if (root)
             if (auto* lvl = root->GetComponent<Level>()) gm->currentLevel = lvl;
         return root;
+    }
+
+    /// Press the current level's Go as its button would, run the frame at whose end the Go
+    /// routine starts its work, and start the player's clock there (player.RunToClock(t) then
+    /// runs to t seconds of game time into the drive).
+    void Go() {
+        gm->currentLevel->OnGoButtonPressed();
+        t.Frame();
+        player.StartClock();
     }
 
     eng::Vec2 ScreenOf(const eng::SceneObject& o) const {

@@ -48,11 +48,33 @@ struct PlayWorld {
     }
 };
 
-/// "levels/level_NN.json", the name the solutions file lists a level under.
+/// The authored level list, content/resources/LevelList.json: level n plays its entry n-1. Empty
+/// when the file cannot be read.
+inline std::vector<std::string> AuthoredLevelFiles() {
+    std::vector<std::string> files;
+    auto text = eng::ReadWholeFile(eng::test::SourceDir() + "/content/resources/LevelList.json");
+    auto list = text ? eng::ParseJson(*text) : std::nullopt;
+    if (list && list->is_object() && (*list)["all"].is_array())
+        for (const eng::Json& f : (*list)["all"])
+            if (f.is_string()) files.push_back(f.get<std::string>());
+    return files;
+}
+
+/// The level numbers of every authored level, 1 to the list's length, for tests that cover each
+/// (so a level is tested the day it is listed). Without a readable list it holds only 0, which
+/// no level test accepts: the fault shows as a failure, not as a suite of no tests.
+inline std::vector<int> AuthoredLevels() {
+    std::vector<int> levels(AuthoredLevelFiles().size());
+    for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<int>(i) + 1;
+    if (levels.empty()) levels.push_back(0);
+    return levels;
+}
+
+/// The file level `level` plays ("levels/level_01.json"), the name the solutions file lists it
+/// under; "" for a number outside the list.
 inline std::string LevelFile(int level) {
-    char file[32];
-    std::snprintf(file, sizeof file, "levels/level_%02d.json", level);
-    return file;
+    std::vector<std::string> files = AuthoredLevelFiles();
+    return level >= 1 && level <= static_cast<int>(files.size()) ? files[level - 1] : std::string();
 }
 
 /// The level's entry in the solutions file, if it has one.

@@ -2,6 +2,11 @@
 // win, and fastening nothing loses wherever the level carries passengers or cargo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "game/bot/LevelBot.h"
 #include "game/levels/tests/PlayWorld.h"
 
@@ -14,9 +19,9 @@ class AuthoredLevel : public ::testing::TestWithParam<int> {};
 TEST_P(AuthoredLevel, IntendedFasteningsWin) {
     auto o = PlayWithBot(GetParam(), bot::BotPlan::Solve);
     ASSERT_TRUE(o.finished) << "level " << GetParam() << " gave no result";
-    char root[16];
-    std::snprintf(root, sizeof root, "Level%02d", GetParam());
-    EXPECT_EQ(o.root, root);
+    auto solution = leveltest::SolutionOf(GetParam());
+    ASSERT_TRUE(solution) << leveltest::LevelFile(GetParam()) << " has no solution entry";
+    EXPECT_EQ(o.root, solution->root) << "the bot played another level";
     EXPECT_TRUE(o.won) << "level " << GetParam() << " was lost with every belt fastened";
 }
 
@@ -34,17 +39,23 @@ TEST_P(AuthoredLevel, FasteningNothingLoses) {
     EXPECT_FALSE(o.won) << "level " << GetParam() << " was won with nothing fastened";
 }
 
-INSTANTIATE_TEST_SUITE_P(CarAndTruck, AuthoredLevel, ::testing::Range(1, 25));
+INSTANTIATE_TEST_SUITE_P(CarAndTruck, AuthoredLevel, ::testing::ValuesIn(leveltest::AuthoredLevels()));
 
 TEST(AuthoredLevels, EveryListedLevelHasASolutionWithOnePairPerBelt) {
     eng::test::TestApp t;
     auto solutions = bot::LoadSolutions(t.app());
-    auto list = eng::ParseJson(*t->ReadContent("resources/LevelList.json"));
-    ASSERT_TRUE(list);
-    ASSERT_GE((*list)["all"].size(), 24u);
-    for (const eng::Json& f : (*list)["all"]) {
-        auto it = std::find_if(solutions.begin(), solutions.end(),
-                               [&](auto& s) { return s.file == f.get<std::string>(); });
+    const std::vector<std::string> listed = leveltest::AuthoredLevelFiles();
+    ASSERT_FALSE(listed.empty()) << "content/resources/LevelList.json lists no level";
+    // A level file the list leaves out is never played, nor tested.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(eng::test::SourceDir() + "/content/levels")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("level_", 0) != 0 || entry.path().extension() != ".json") continue;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "levels/" + name), listed.end())
+            << name << " is not in the level list";
+    }
+    for (const std::string& f : listed) {
+        auto it = std::find_if(solutions.begin(), solutions.end(), [&](auto& s) { return s.file == f; });
         ASSERT_NE(it, solutions.end()) << f;
         EXPECT_FALSE(it->pairs.empty()) << f;
         EXPECT_TRUE(it->hasCargo) << f;

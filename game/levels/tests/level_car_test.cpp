@@ -47,16 +47,6 @@ struct CarTest : ::testing::Test {
         label = w.panel->countDownText.get();
         w.t.Frame();
     }
-    /// Press Go, then run until `t` seconds of game time after the Go routine began.
-    double goTime = 0;
-    void Go() {
-        level->OnGoButtonPressed();
-        w.t.Frame();  // the routine starts its work at the end of this frame
-        goTime = w.t->time.time;
-    }
-    void RunTo(double t) {
-        while (w.t->time.time - goTime < t - 1e-9) w.t.Frame();
-    }
     eng::Rigidbody* Body(const char* path) const {
         return level->transform().Find(path)->object().GetComponent<eng::Rigidbody>();
     }
@@ -73,37 +63,37 @@ TEST_F(CarTest, StartCollectsHoldersAndTheCountdownLabel) {
 
 TEST_F(CarTest, GoCountsThreeTwoOneAndWinsAtFourSeconds) {
     eng::Physics::Of(w.t.app()).gravity = {0, -9.81f, 2.5f};  // as a truck level may leave it
-    Go();
+    w.Go();
     EXPECT_EQ(w.gm->gameState, GameState::countdown);
     EXPECT_TRUE(label->object().activeSelf());
     EXPECT_EQ(label->text, "3");
-    RunTo(0.5);
+    w.player.RunToClock(0.5);
     EXPECT_GT(label->transform().localScale.x, 1.2f);
     EXPECT_LT(label->transform().localScale.x, 2.0f);
-    RunTo(1.0);
+    w.player.RunToClock(1.0);
     EXPECT_EQ(label->text, "2");
     EXPECT_NEAR(label->transform().localScale.x, 1.0f, 0.1f);
     EXPECT_NEAR(eng::Physics::Of(w.t.app()).gravity.z, 2.5f, 1e-6f);
-    RunTo(2.0);
+    w.player.RunToClock(2.0);
     EXPECT_EQ(label->text, "1");
     EXPECT_NEAR(eng::Physics::Of(w.t.app()).gravity.z, 0, 1e-6f);
-    RunTo(3.9);
+    w.player.RunToClock(3.9);
     EXPECT_EQ(label->text, "1");  // the last number is held for two seconds
     EXPECT_EQ(w.gm->gameState, GameState::countdown);
-    RunTo(4.0);
+    w.player.RunToClock(4.0);
     EXPECT_FALSE(label->object().activeSelf());
     EXPECT_EQ(w.gm->gameState, GameState::pause);
 }
 
 TEST_F(CarTest, GoReparentsHoldersUnderTheCarAndPlaysTheDrive) {
     eng::Transform& car = level->transform().Find("Car")->object().transform();
-    Go();
+    w.Go();
     for (const char* h : {"Car/Objects", "Car/Ropes", "Car/Buckles"})
         EXPECT_NE(level->transform().Find(h), nullptr) << h;
     EXPECT_NEAR(level->transform().Find("Car/Objects/Box")->object().transform().position().x, 3, 1e-4f);
-    RunTo(1.25);
+    w.player.RunToClock(1.25);
     EXPECT_GT(car.localPosition.z, 0.5f);
-    RunTo(2.6);
+    w.player.RunToClock(2.6);
     EXPECT_NEAR(car.localPosition.z, 10, 1e-4f);
     // The passenger went limp at Go.
     EXPECT_FALSE(Body("Car/Passenger/B3")->isKinematic);
@@ -125,8 +115,8 @@ TEST_F(CarTest, SlowFramesStillMoveTheCarOneStepAtATimeUpToAHardStop) {
     eng::Transform& car = level->transform().Find("Car")->object().transform();
     auto& rec = w.t->CreateObject("Recorder").AddComponent<StepRecorder>();
     rec.car = &car;
-    Go();
-    RunTo(3.0);
+    w.Go();
+    w.player.RunToClock(3.0);
     ASSERT_GT(rec.z.size(), 100u);
     const float step = w.t->time.fixedDeltaTime;
     const float topSpeed = 2 * 10 / 2.5f;  // InQuad over 10 units in 2.5 s ends at 8 units/s
@@ -145,34 +135,34 @@ TEST_F(CarTest, SlowFramesStillMoveTheCarOneStepAtATimeUpToAHardStop) {
 
 TEST_F(CarTest, CrashAtOneSecondHidesTheLabelAndNoWinFollows) {
     int level0 = w.dm->GetLevel();
-    Go();
-    RunTo(1.0);
+    w.Go();
+    w.player.RunToClock(1.0);
     w.gm->GameOver();
     EXPECT_FALSE(label->object().activeSelf());
-    RunTo(2.0);
+    w.player.RunToClock(2.0);
     EXPECT_EQ(label->text, "1");  // the routine still writes on the hidden label
     EXPECT_FALSE(label->object().activeSelf());
-    RunTo(4.5);
+    w.player.RunToClock(4.5);
     EXPECT_EQ(w.gm->gameState, GameState::pause);
     EXPECT_EQ(w.dm->GetLevel(), level0);
 }
 
 TEST_F(CarTest, ShakeFallsLinearlyFromTenToExactlyZero) {
     eng::CameraNoise* noise = level->cameraNoise();
-    Go();
-    RunTo(2.5);
+    w.Go();
+    w.player.RunToClock(2.5);
     EXPECT_NEAR(noise->amplitudeGain, 10, 0.2f);
-    RunTo(3.0);
+    w.player.RunToClock(3.0);
     EXPECT_NEAR(noise->amplitudeGain, 5, 0.2f);
-    RunTo(3.5);
+    w.player.RunToClock(3.5);
     EXPECT_EQ(noise->amplitudeGain, 0.0f);
-    RunTo(4.5);
+    w.player.RunToClock(4.5);
     EXPECT_EQ(noise->amplitudeGain, 0.0f);
 }
 
 TEST_F(CarTest, CrashWindowSetsVelocitiesOnEveryFrameForHalfASecond) {
-    Go();
-    RunTo(2.55);
+    w.Go();
+    w.player.RunToClock(2.55);
     eng::Rigidbody* box = Body("Car/Objects/Box");
     eng::Rigidbody* pelvis = Body("Car/Passenger/B0");
     eng::Rigidbody* chest = Body("Car/Passenger/B2");
@@ -188,7 +178,7 @@ TEST_F(CarTest, CrashWindowSetsVelocitiesOnEveryFrameForHalfASecond) {
         EXPECT_FLOAT_EQ(head->velocity().z, 7) << i;
         w.t.Frame();
     }
-    RunTo(3.3);
+    w.player.RunToClock(3.3);
     EXPECT_LT(box->velocity().y, 0.5f);  // released: falling freely
     EXPECT_LT(Body("Car/Passenger/B1")->velocity().z, 7);
 }

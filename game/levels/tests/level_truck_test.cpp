@@ -42,7 +42,6 @@ struct TruckTest : ::testing::Test {
     eng::Text* label = nullptr;
     eng::SceneObject* truckRoad = nullptr;
     eng::SceneObject* carRoad = nullptr;
-    double goTime = 0;
 
     void SetUp() override {
         truckRoad = &w.t->CreateObject("TruckRoad");
@@ -57,14 +56,6 @@ struct TruckTest : ::testing::Test {
     }
     eng::Physics& physics() { return eng::Physics::Of(w.t.app()); }
     eng::Rigidbody& truck() { return *level->truck; }
-    void Go() {
-        level->OnGoButtonPressed();
-        w.t.Frame();  // the routine starts its work at the end of this frame
-        goTime = w.t->time.time;
-    }
-    void RunTo(double t) {
-        while (w.t->time.time - goTime < t - 1e-9) w.t.Frame();
-    }
     /// Run until the brake has parked the truck (bounded: a brake that never ends fails here).
     bool RunUntilParked() {
         return w.t.RunUntil([&] { return truck().isKinematic; }, 60);
@@ -85,7 +76,7 @@ TEST_F(TruckTest, StartShowsTheTruckRoadAndCollectsTheLoadAndBelts) {
 }
 
 TEST_F(TruckTest, GoCountsFiveToOneLeansGravityForOneSecondAndWinsAtFive) {
-    Go();
+    w.Go();
     EXPECT_EQ(w.gm->gameState, GameState::countdown);
     EXPECT_TRUE(label->object().activeSelf());
     EXPECT_EQ(label->text, "5");
@@ -97,49 +88,49 @@ TEST_F(TruckTest, GoCountsFiveToOneLeansGravityForOneSecondAndWinsAtFive) {
     EXPECT_NE(level->transform().Find("Truck/Ropes/Belt1"), nullptr);
     EXPECT_NE(level->transform().Find("Truck/Buckles/Buckle1"), nullptr);
     EXPECT_NE(level->transform().Find("Objects/Crate"), nullptr);
-    RunTo(0.95);
+    w.player.RunToClock(0.95);
     EXPECT_NEAR(physics().gravity.z, 2.5f, 1e-6f);
     const char* texts[] = {"4", "3", "2", "1"};
     for (int i = 0; i < 4; ++i) {
-        RunTo(1.0 + i);
+        w.player.RunToClock(1.0 + i);
         EXPECT_EQ(label->text, texts[i]) << "at t = " << 1 + i;
         EXPECT_NEAR(label->transform().localScale.x, 1.0f, 0.1f);
         EXPECT_NEAR(physics().gravity.z, 0, 1e-6f);
     }
-    RunTo(4.95);
+    w.player.RunToClock(4.95);
     EXPECT_EQ(w.gm->gameState, GameState::countdown);
-    RunTo(5.0);
+    w.player.RunToClock(5.0);
     EXPECT_FALSE(label->object().activeSelf());
     EXPECT_EQ(w.gm->gameState, GameState::pause);
 }
 
 TEST_F(TruckTest, TheForcePushesAlongTheTrucksForwardOnlyForFiveSeconds) {
-    Go();
-    RunTo(1.0);
+    w.Go();
+    w.player.RunToClock(1.0);
     const float v1 = truck().velocity().z;
     EXPECT_LT(v1, -1.0f) << "the truck faces world -z and is pushed that way";
-    RunTo(4.9);
+    w.player.RunToClock(4.9);
     const float v49 = truck().velocity().z;
     EXPECT_LT(v49, v1 - 5.0f);
     EXPECT_NEAR(truck().velocity().x, 0, 0.05f);
     EXPECT_GT(level->driveWindowEnd(), 0);
-    RunTo(5.02);
+    w.player.RunToClock(5.02);
     // Past the window nothing pushes any more: the speed stops growing.
     const float v502 = truck().velocity().z;
-    RunTo(5.08);
+    w.player.RunToClock(5.08);
     EXPECT_GE(truck().velocity().z, v502 - 0.01f);
 }
 
 TEST_F(TruckTest, TheBrakeRaisesTheSpeedByHalfAUnitEveryTenthOfASecond) {
-    Go();
-    RunTo(5.0);
+    w.Go();
+    w.player.RunToClock(5.0);
     ASSERT_TRUE(level->braking());
     // The brake's first step sets the speed it read at t = 5, then each step 0.5 more.
-    RunTo(5.1);
+    w.player.RunToClock(5.1);
     const float first = truck().velocity().z;
-    RunTo(5.2);
+    w.player.RunToClock(5.2);
     EXPECT_NEAR(truck().velocity().z, first + 0.5f, 0.02f);
-    RunTo(5.6);
+    w.player.RunToClock(5.6);
     EXPECT_NEAR(truck().velocity().z, first + 2.5f, 0.02f);
     ASSERT_TRUE(RunUntilParked());
     EXPECT_FALSE(level->braking());
@@ -149,16 +140,16 @@ TEST_F(TruckTest, TheBrakeRaisesTheSpeedByHalfAUnitEveryTenthOfASecond) {
 }
 
 TEST_F(TruckTest, ALossInTheFirstSecondLeavesGravityLeaningUntilOneSecondAndStillBrakesToAStop) {
-    Go();
-    RunTo(0.3);
+    w.Go();
+    w.player.RunToClock(0.3);
     w.gm->GameOver();
     EXPECT_FALSE(label->object().activeSelf());
     EXPECT_EQ(w.gm->gameState, GameState::pause);
-    RunTo(0.95);
+    w.player.RunToClock(0.95);
     EXPECT_NEAR(physics().gravity.z, 2.5f, 1e-6f) << "the loss does not stop the routine early";
-    RunTo(1.0);
+    w.player.RunToClock(1.0);
     EXPECT_NEAR(physics().gravity.z, 0, 1e-6f);
-    RunTo(5.0);
+    w.player.RunToClock(5.0);
     EXPECT_EQ(w.gm->gameState, GameState::pause);
     EXPECT_TRUE(RunUntilParked()) << "a lost truck brakes and parks too";
 }
@@ -182,13 +173,11 @@ TEST(TruckBrake, AlwaysEndsKinematicWhateverTheSpeedAtTheEnd) {
         ASSERT_NE(root, nullptr);
         auto* level = root->GetComponent<LevelTruck>();
         w.t.Frame();
-        level->OnGoButtonPressed();
-        w.t.Frame();
-        const double go = w.t->time.time;
+        w.Go();
         if (c.lose) w.gm->GameOver();
-        while (w.t->time.time - go < 4.98) w.t.Frame();
+        w.player.RunToClock(4.98);
         if (c.pushBackAt5 != 0) level->truck->SetVelocity({0, 0, c.pushBackAt5});
-        while (w.t->time.time - go < 5.0 - 1e-9) w.t.Frame();
+        w.player.RunToClock(5.0);
         if (c.pushBackAt5 != 0) {
             EXPECT_TRUE(level->truck->isKinematic) << "a truck moving toward +z stops at once";
         }
@@ -198,8 +187,8 @@ TEST(TruckBrake, AlwaysEndsKinematicWhateverTheSpeedAtTheEnd) {
 }
 
 TEST_F(TruckTest, ALevelDestroyedWhileTheTruckPullsAwayHandsOnNormalGravity) {
-    Go();
-    RunTo(0.5);
+    w.Go();
+    w.player.RunToClock(0.5);
     ASSERT_NEAR(physics().gravity.z, 2.5f, 1e-6f);
     w.t->Destroy(&level->object());
     w.t.Frame();

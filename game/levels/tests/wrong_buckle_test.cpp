@@ -40,7 +40,7 @@ TEST_P(Mistakes, RightPairsWinEveryListedMistakeLoses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CarAndTruck, Mistakes, ::testing::Range(1, 25),
+INSTANTIATE_TEST_SUITE_P(CarAndTruck, Mistakes, ::testing::ValuesIn(leveltest::AuthoredLevels()),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(Mistakes, TheTrickyLevelsListTheirTraps) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/testkit/MapSwitch.h"
+#include "app/testkit/Player.h"
 #include "engine/input/Input.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
@@ -32,6 +33,8 @@ inline std::vector<int> Range(int n) {
 struct StoreWorld {
     adstest::AdsApp a;
     eng::Input* input = nullptr;
+    /// Taps settle for two frames (a panel switched by the press has opened).
+    app::test::Player player{a.t(), {.framesAfter = 2}};
 
     StoreWorld(int savedLevel, const std::vector<int>& ropes, const std::vector<int>& reels) {
         a.t()->log.SetEcho(std::getenv("STRAPGO_ECHO") != nullptr);
@@ -64,18 +67,11 @@ struct StoreWorld {
         eng::SceneObject* o = app().Find(path);
         return o && o->activeInHierarchy();
     }
-    /// A finger on `path` (through the UI raycast), then two frames.
-    void Tap(const std::string& path) {
-        ASSERT_TRUE(input->LoadScript(R"({"steps":[{"tap":")" + path + R"("}]})"));
-        ASSERT_TRUE(t().RunUntil([&] { return !input->scriptRunning(); }, 3));
-        ASSERT_FALSE(input->scriptFailed()) << path;
-        t().Frames(2);
-    }
     /// Tap `path`, which asks for a rewarded ad, and answer the ad: watched to the end or closed early.
     void TapAndWatch(const std::string& path, bool pays) {
         a.mediation.rewardedReady = true;
         int shows = a.mediation.calls.Count("ShowRewardedAd");
-        Tap(path);
+        player.Tap(path);
         ASSERT_EQ(a.mediation.calls.Count("ShowRewardedAd"), shows + 1) << path << " asked for no ad";
         auto info = a.mediation.Info(a.Rw());
         a.mediation.rewarded.displayed.Fire(info);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/testkit/Player.h"
 #include "app/testkit/WindowedGame.h"
-#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
 #include "game/ui/CustomButtonBase.h"
@@ -20,7 +20,7 @@ using Tavo::UI::CustomActionButton;
 struct PopButton : ::testing::Test {
     eng::test::TempDir data;
     eng::test::TestApp t;
-    eng::Input* input = nullptr;
+    app::test::Player player{t};
     CustomActionButton* cab = nullptr;
     eng::SceneObject* obj = nullptr;
     int actions = 0;
@@ -29,7 +29,7 @@ struct PopButton : ::testing::Test {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
         app::EngineSetup setup;
         setup.network = false;
-        input = app::InstallEngine(t.app(), setup).input;
+        app::InstallEngine(t.app(), setup);
         auto j = eng::ParseJson(R"({ "name": "Canvas", "rect": {}, "components": [ { "type": "Canvas" } ],
           "children": [ { "name": "B", "rect": { "sizeDelta": [300, 150] },
             "components": [ { "type": "Image" }, { "type": "Button" }, { "type": "CustomActionButton" } ] } ] })");
@@ -41,10 +41,6 @@ struct PopButton : ::testing::Test {
         ASSERT_NE(cab, nullptr);
         cab->action.AddListener([this] { ++actions; });
         t.Frame();
-    }
-    void Tap() {
-        ASSERT_TRUE(input->LoadScript(R"({"steps": [{"tap": "Canvas/B"}]})"));
-        ASSERT_TRUE(t.RunUntil([&] { return !input->scriptRunning(); }, 2));
     }
     eng::Vec3 Scale() const { return obj->transform().localScale; }
     eng::Button& Button() const { return *obj->GetComponent<eng::Button>(); }
@@ -63,19 +59,19 @@ TEST_F(PopButton, PopsUniformlyFromTheXScaleAndSettlesThere) {
 }
 
 TEST_F(PopButton, ASecondTapDuringThePopDoesNothing) {
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 1);
     t.RunSeconds(0.05);
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 1) << "within 0.22 s of the first";
     t.RunSeconds(0.25);
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 2);
 }
 
 TEST_F(PopButton, TheDelayedActionWaitsForGameTime) {
     cab->delayed = true;
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 0);
     t->time.timeScale = 0;  // an ad on screen
     t.RunSeconds(1.0);
@@ -93,13 +89,13 @@ TEST_F(PopButton, ShowingTheButtonAgainKeepsOneListener) {
         t.Frame();
     }
     EXPECT_EQ(Button().onClick.ListenerCount(), 1u);
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 1);
 }
 
 TEST_F(PopButton, AButtonHiddenMidPopComesBackAtItsSizeAndPressable) {
     // The Go button hides itself when pressed; the next level shows it again.
-    Tap();
+    player.Tap("Canvas/B");
     t.RunSeconds(0.05);
     ASSERT_TRUE(cab->popping());
     obj->SetActive(false);
@@ -108,7 +104,7 @@ TEST_F(PopButton, AButtonHiddenMidPopComesBackAtItsSizeAndPressable) {
     t.Frame();
     for (float axis : {Scale().x, Scale().y, Scale().z}) EXPECT_NEAR(axis, 1.0f, 1e-4f);
     EXPECT_TRUE(Button().interactable);
-    Tap();
+    player.Tap("Canvas/B");
     EXPECT_EQ(actions, 2);
 }
 

@@ -2,6 +2,10 @@
 // direct mode, and the choice between the level map and a direct load.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "app/testkit/Player.h"
+
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/DataManager.h"
@@ -16,10 +20,12 @@ namespace {
 
 struct Flow : ::testing::Test {
     std::unique_ptr<leveltest::PlayWorld> w;
+    std::optional<app::test::Player> player;  // over w's App, so made with it
     TavoSdk::RemoteManager* remote = nullptr;
 
     void Start(int savedLevel, int ownedSkins = 1) {
         w = std::make_unique<leveltest::PlayWorld>(savedLevel, ownedSkins);
+        player.emplace(w->t, app::test::PlayerOptions{.framesAfter = 2});
         ASSERT_TRUE(w->t.RunUntil([&] { return Level() != nullptr; }, 5)) << "no level was loaded";
         remote = &w->t->CreateObject("RemoteManager").AddComponent<TavoSdk::RemoteManager>();
         w->t.Frame();
@@ -34,30 +40,20 @@ struct Flow : ::testing::Test {
         return o && o->activeInHierarchy();
     }
     std::string Line() const { return Panel()->endGameText->text; }
-    void Key(const char* k) {
-        w->input->PressKey(k);
-        w->t.Frame();
-    }
-    void Tap(const char* button) {
-        ASSERT_TRUE(w->input->LoadScript(std::string(R"({"steps":[{"tap":"Canvas/EndGamePanel/)") + button +
-                                         R"("}]})"));
-        ASSERT_TRUE(w->t.RunUntil([&] { return !w->input->scriptRunning(); }, 3));
-        w->t.Frames(2);
-    }
     int Saved() const { return DataManager::Instance()->GetLevel(); }
 };
 
 TEST_F(Flow, WinShowsTheLineAndNextLoadsTheNextLevel) {
     Start(1);
     eng::SceneObject* first = Level();
-    Key("W");
+    player->Key("W");
     EXPECT_TRUE(Shown(""));
     EXPECT_EQ(Line(), "关卡1完成    ");
     EXPECT_TRUE(Shown("NextButton"));
     EXPECT_FALSE(Shown("RetryButton"));
     EXPECT_FALSE(Shown("SkipLevelButton"));
     EXPECT_EQ(Saved(), 2);
-    Tap("NextButton");
+    player->Tap("Canvas/EndGamePanel/NextButton");
     ASSERT_NE(Level(), nullptr);
     EXPECT_NE(Level(), first);
     EXPECT_EQ(Level()->name, "Level02");
@@ -67,7 +63,7 @@ TEST_F(Flow, WinShowsTheLineAndNextLoadsTheNextLevel) {
 TEST_F(Flow, LossOffersSkipAtOnceAndRetryAfterTwoRealSecondsThenRebuildsTheSameLevel) {
     Start(3);
     eng::SceneObject* first = Level();
-    Key("Q");
+    player->Key("Q");
     EXPECT_EQ(Line(), "关卡失败");
     EXPECT_TRUE(Shown("SkipLevelButton"));
     EXPECT_FALSE(Shown("NextButton"));
@@ -79,7 +75,7 @@ TEST_F(Flow, LossOffersSkipAtOnceAndRetryAfterTwoRealSecondsThenRebuildsTheSameL
     EXPECT_TRUE(Shown("RetryButton"));
     EXPECT_FALSE(Shown("NextButton"));
     w->t->time.timeScale = 1;
-    Tap("RetryButton");
+    player->Tap("Canvas/EndGamePanel/RetryButton");
     ASSERT_NE(Level(), nullptr);
     EXPECT_NE(Level(), first);
     EXPECT_EQ(Level()->name, "Level03");
@@ -89,18 +85,18 @@ TEST_F(Flow, LossOffersSkipAtOnceAndRetryAfterTwoRealSecondsThenRebuildsTheSameL
 // The panel object lives on between attempts, so each result must set both looks, not only its own.
 TEST_F(Flow, TheCardLooksTheWayTheLastResultWent) {
     Start(2);
-    Key("Q");
+    player->Key("Q");
     EXPECT_TRUE(Shown("Card/LoseDecor"));
     EXPECT_FALSE(Shown("Card/WinDecor"));
     w->t.RunSeconds(EndGamePanel::kRetryDelay + 0.1);
-    Tap("RetryButton");
+    player->Tap("Canvas/EndGamePanel/RetryButton");
     ASSERT_NE(Level(), nullptr);
-    Key("W");
+    player->Key("W");
     EXPECT_TRUE(Shown("Card/WinDecor"));
     EXPECT_FALSE(Shown("Card/LoseDecor"));
-    Tap("NextButton");
+    player->Tap("Canvas/EndGamePanel/NextButton");
     ASSERT_NE(Level(), nullptr);
-    Key("Q");
+    player->Key("Q");
     EXPECT_TRUE(Shown("Card/LoseDecor"));
     EXPECT_FALSE(Shown("Card/WinDecor"));
 }
@@ -109,7 +105,7 @@ TEST_F(Flow, TheCardLooksTheWayTheLastResultWent) {
 // the next win throws them again. Real time, so an ad freezing game time does not freeze them.
 TEST_F(Flow, WinConfettiBurstsFallsAndFadesAndTheCardPopsIn) {
     Start(1);
-    Key("W");
+    player->Key("W");
     eng::SceneObject* decor = w->t->Find("Canvas/EndGamePanel/Card/WinDecor");
     eng::SceneObject* card = w->t->Find("Canvas/EndGamePanel/Card");
     ASSERT_TRUE(decor && card);
@@ -149,7 +145,7 @@ TEST_F(Flow, DirectModeWithoutGiftBoxMovesOnByItself) {
     remote->remote_direct_inter_on_off = true;
     remote->remote_watchandget_interval = 0;
     remote->remote_endpanel_duration = 1.5f;
-    Key("W");
+    player->Key("W");
     EXPECT_FALSE(Shown("NextButton"));
     w->t.RunSeconds(1.4);
     EXPECT_EQ(Level()->name, "Level01");
@@ -163,7 +159,7 @@ TEST_F(Flow, DirectModeWithAGiftBoxIntervalWaitsForNext) {
     remote->remote_direct_inter_on_off = true;
     remote->remote_watchandget_interval = 3;
     remote->remote_endpanel_duration = 0.5f;
-    Key("W");
+    player->Key("W");
     EXPECT_TRUE(Shown("NextButton"));
     w->t.RunSeconds(2);
     EXPECT_EQ(Level()->name, "Level01");
@@ -178,8 +174,8 @@ TEST_F(Flow, WithTheLevelMapOnNextOpensTheMapAndLoadsNothing) {
     map.Close();
     remote->remote_overworld_on_off = true;
     eng::SceneObject* first = Level();
-    Key("W");
-    Tap("NextButton");
+    player->Key("W");
+    player->Tap("Canvas/EndGamePanel/NextButton");
     EXPECT_TRUE(mapObj.activeSelf());
     EXPECT_EQ(Level(), first);
     EXPECT_TRUE(Shown(""));  // stays under the map
@@ -188,8 +184,8 @@ TEST_F(Flow, WithTheLevelMapOnNextOpensTheMapAndLoadsNothing) {
 TEST_F(Flow, WithTheLevelMapOnButNoMapInTheSceneNextStillLoads) {
     Start(1);
     remote->remote_overworld_on_off = true;
-    Key("W");
-    Tap("NextButton");
+    player->Key("W");
+    player->Tap("Canvas/EndGamePanel/NextButton");
     ASSERT_NE(Level(), nullptr);
     EXPECT_EQ(Level()->name, "Level02");
     EXPECT_TRUE(
@@ -199,10 +195,10 @@ TEST_F(Flow, WithTheLevelMapOnButNoMapInTheSceneNextStillLoads) {
 TEST_F(Flow, LoopingPhaseShowsTheAuthoredCountOnEveryWin) {
     Start(25);
     for (int round = 0; round < 2; ++round) {
-        Key("W");
+        player->Key("W");
         EXPECT_EQ(Line(), "关卡24完成    ");
         EXPECT_EQ(Saved(), 25);
-        Tap("NextButton");
+        player->Tap("Canvas/EndGamePanel/NextButton");
         ASSERT_NE(Level(), nullptr);
     }
 }

@@ -4,7 +4,7 @@
 
 #include "game/levels/Belt.h"
 #include "game/levels/LevelCar.h"
-#include "game/ui/OverworldPanel.h"
+#include "game/map/OverworldPanel.h"
 #include "game/ui/tests/StoreWorld.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(Offer, AfterWinningLevelTwoNextShowsItOverTheLevelMap) {
     Start(2);
     w->remote().remote_overworld_on_off = true;
     w->Win();
-    w->Tap("Canvas/EndGamePanel/NextButton");
+    w->player.Tap("Canvas/EndGamePanel/NextButton");
     EXPECT_TRUE(w->Shown("Canvas/OverworldPanel"));
     ASSERT_TRUE(w->Shown(kOffer));
     ASSERT_NE(w->offer().prize(), nullptr);
@@ -103,7 +103,7 @@ TEST_F(Offer, TheFirstPaidGiftWinsWhenOneIsDrawn) {
             EXPECT_TRUE(b->ropes[static_cast<size_t>(index)]->activeSelf()) << b->object().name;
         }
     }
-    w->Tap(kOffer + "/ContinueButton");
+    w->player.Tap(kOffer + "/ContinueButton");
     EXPECT_FALSE(w->Shown(kOffer));
 }
 
@@ -134,7 +134,7 @@ TEST_F(Offer, NoThanksLeavesThePrizeLockedAndTheNextOpeningDrawsAgain) {
     Start(1);
     w->data().SetLevel(3);
     w->offer().Open();
-    w->Tap(kOffer + "/NoThanksButton");
+    w->player.Tap(kOffer + "/NoThanksButton");
     EXPECT_FALSE(w->Shown(kOffer));
     EXPECT_EQ(Owned(), 2u);
     std::set<const StoreObject*> prizes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testkit/Player.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Json.h"
 #include "game/core/DataManager.h"
@@ -23,7 +24,8 @@ namespace {
 /// The level-play scene over a data folder that outlives it, so a second world is a restart.
 struct World {
     eng::test::TestApp t;
-    eng::Input* input = nullptr;
+    // A pressed button pops and takes no press until the pop is over, as a player sees.
+    app::test::Player player{t, {.secondsAfter = 0.3}};
     std::vector<std::string> opened;
 
     explicit World(const eng::test::TempDir& data, std::vector<std::string> overrides = {}) {
@@ -32,7 +34,7 @@ struct World {
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data, std::move(overrides))));
         app::EngineSetup setup;
         setup.network = false;
-        input = app::InstallEngine(t.app(), setup).input;
+        app::InstallEngine(t.app(), setup);
         eng::Platform::Of(t.app()).device.SetUrlRecorder(
             [this](const std::string& u) { opened.push_back(u); });
         auto scene = eng::ParseJson(*t->ReadContent("levels/play_scene.json"));
@@ -55,19 +57,11 @@ struct World {
         eng::SceneObject* o = t->Find("Canvas/SettingsPanel");
         return o && o->activeInHierarchy();
     }
-    /// Tap a UI path, or a screen point given as "[x, y]".
-    void Tap(const std::string& target) {
-        const std::string what = target.front() == '[' ? target : "\"Canvas/" + target + "\"";
-        ASSERT_TRUE(input->LoadScript(R"({"steps":[{"tap":)" + what + "}]}"));
-        ASSERT_TRUE(t.RunUntil([&] { return !input->scriptRunning(); }, 3));
-        // A pressed button pops and takes no press until the pop is over, as a player sees.
-        t.RunSeconds(0.3);
-    }
     GameState State() { return GameManager::Instance()->gameState; }
 };
 
-const char* kGear = "InGamePanel/SettingsButton";
-const char* kCard = "SettingsPanel/Card/";
+const char* kGear = "Canvas/InGamePanel/SettingsButton";
+const char* kCard = "Canvas/SettingsPanel/Card/";
 
 struct Settings : ::testing::Test {
     eng::test::TempDir data;
@@ -85,18 +79,18 @@ struct Settings : ::testing::Test {
 };
 
 TEST_F(Settings, TheGearOpensItOverThePlayedLevelAndPausesIt) {
-    w->Tap(kGear);
+    w->player.Tap(kGear);
     EXPECT_TRUE(w->Shown());
     EXPECT_EQ(w->State(), GameState::pause) << "belts take no input while it is open";
-    w->Tap(std::string(kCard) + "Header");
+    w->player.Tap(std::string(kCard) + "Header");
     EXPECT_TRUE(w->Shown()) << "a tap on the card itself keeps it open";
-    w->Tap(std::string(kCard) + "CloseButton");
+    w->player.Tap(std::string(kCard) + "CloseButton");
     EXPECT_FALSE(w->Shown());
     EXPECT_EQ(w->State(), GameState::play);
 
-    w->Tap(kGear);
+    w->player.Tap(kGear);
     ASSERT_TRUE(w->Shown());
-    w->Tap("[12, 12]");  // the dim area, outside the card
+    w->player.Tap(eng::Vec2{12, 12});  // the dim area, outside the card
     EXPECT_FALSE(w->Shown()) << "a tap outside closes it";
     EXPECT_EQ(w->State(), GameState::play);
 }
@@ -104,45 +98,45 @@ TEST_F(Settings, TheGearOpensItOverThePlayedLevelAndPausesIt) {
 TEST_F(Settings, ItDoesNotOpenOutsidePlay) {
     for (GameState s : {GameState::countdown, GameState::pause}) {
         GameManager::Instance()->gameState = s;
-        w->Tap(kGear);
+        w->player.Tap(kGear);
         EXPECT_FALSE(w->Shown()) << static_cast<int>(s);
         EXPECT_EQ(w->State(), s) << "and leaves the state alone";
     }
 }
 
 TEST_F(Settings, EachSwitchIsSavedAndAppliedAtOnce) {
-    w->Tap(kGear);
+    w->player.Tap(kGear);
     const std::string before = OnDisk("playerData.json").dump();
 
-    w->Tap(std::string(kCard) + "MusicRow");
+    w->player.Tap(std::string(kCard) + "MusicRow");
     EXPECT_TRUE(w->Mixer().musicMuted());
     EXPECT_EQ(OnDisk("prefs.json").value(GameSounds::kMusicPref, -1), 0) << "music lives in the preferences";
     EXPECT_EQ(OnDisk("playerData.json").dump(), before) << "the player record's layout is fixed";
     EXPECT_FALSE(w->Panel()->musicSwitch->isOn);
 
-    w->Tap(std::string(kCard) + "SoundRow");
+    w->player.Tap(std::string(kCard) + "SoundRow");
     EXPECT_TRUE(w->Mixer().effectsMuted());
     EXPECT_TRUE(OnDisk("playerData.json").value("muteSFX", false));
     EXPECT_FALSE(w->Panel()->soundSwitch->isOn);
 
-    w->Tap(std::string(kCard) + "VibrationRow");
+    w->player.Tap(std::string(kCard) + "VibrationRow");
     EXPECT_FALSE(OnDisk("playerData.json").value("vibrateOn", true));
     EXPECT_FALSE(w->Panel()->vibrationSwitch->isOn);
 
     w->Mixer().capture().Clear();
-    w->Tap(std::string(kCard) + "CloseButton");
+    w->player.Tap(std::string(kCard) + "CloseButton");
     EXPECT_EQ(w->Mixer().capture().Effects(), 0) << "not even the button's pop with the sound off";
 
-    w->Tap(kGear);
-    w->Tap(std::string(kCard) + "SoundRow");
+    w->player.Tap(kGear);
+    w->player.Tap(std::string(kCard) + "SoundRow");
     EXPECT_FALSE(w->Mixer().effectsMuted());
     EXPECT_FALSE(OnDisk("playerData.json").value("muteSFX", true));
 }
 
 TEST_F(Settings, SoundAndMusicOffSurviveARestart) {
-    w->Tap(kGear);
-    w->Tap(std::string(kCard) + "SoundRow");
-    w->Tap(std::string(kCard) + "MusicRow");
+    w->player.Tap(kGear);
+    w->player.Tap(std::string(kCard) + "SoundRow");
+    w->player.Tap(std::string(kCard) + "MusicRow");
     w.reset();
 
     World again(data);
@@ -150,14 +144,14 @@ TEST_F(Settings, SoundAndMusicOffSurviveARestart) {
     EXPECT_TRUE(DataManager::Instance()->GetMuteSFX());
     EXPECT_TRUE(again.Mixer().effectsMuted());
     EXPECT_TRUE(again.Mixer().musicMuted());
-    again.Tap(kGear);
+    again.player.Tap(kGear);
     EXPECT_FALSE(again.Panel()->soundSwitch->isOn);
     EXPECT_FALSE(again.Panel()->musicSwitch->isOn);
     EXPECT_TRUE(again.Panel()->vibrationSwitch->isOn);
 }
 
 TEST_F(Settings, ShowsTheVersion) {
-    w->Tap(kGear);
+    w->player.Tap(kGear);
     const std::string version = eng::Platform::Of(w->t.app()).device.AppVersion();
     EXPECT_EQ(w->Panel()->versionText->text, std::string("v").append(version));
     EXPECT_FALSE(version.empty());
@@ -176,8 +170,8 @@ TEST(SettingsPrivacy, TheLinkOpensOnlyWhenItIsHttpOrHttps) {
         eng::test::TempDir data;
         World w(data, {"hosts.privacyPolicy=" + c.url});
         ASSERT_TRUE(w.Ready());
-        w.Tap(kGear);
-        w.Tap(std::string(kCard) + "PrivacyButton");
+        w.player.Tap(kGear);
+        w.player.Tap(std::string(kCard) + "PrivacyButton");
         EXPECT_EQ(w.opened.size(), c.opens ? 1u : 0u);
         if (!c.opens) {
             EXPECT_TRUE(w.t->log.Contains("SettingsPanel: the privacy policy link \"" + c.url +

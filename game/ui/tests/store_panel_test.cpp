@@ -19,7 +19,7 @@ const std::string kStore = "Canvas/StorePanel";
 const std::string kUnlock = kStore + "/UnlockRandomButton";
 
 void OpenStore(StoreWorld& w) {
-    w.Tap("Canvas/InGamePanel/ShopButton");
+    w.player.Tap("Canvas/InGamePanel/ShopButton");
     w.t().RunSeconds(0.8);  // slide-in and the buttons' pop
 }
 
@@ -30,7 +30,7 @@ TEST(Store, OpensOnlyInPlayPausesAndClosesBackToPlay) {
     EXPECT_EQ(w.gm().gameState, GameState::pause);
     EXPECT_NEAR(w.store().transform().localPosition.y, 0, 1e-3);
     EXPECT_EQ(w.Attributions("store_button_pressed"), 1);
-    w.Tap(kStore + "/Header/CloseButton");
+    w.player.Tap(kStore + "/Header/CloseButton");
     EXPECT_FALSE(w.Shown(kStore));
     EXPECT_EQ(w.gm().gameState, GameState::play);
     w.t().RunSeconds(0.4);
@@ -39,7 +39,7 @@ TEST(Store, OpensOnlyInPlayPausesAndClosesBackToPlay) {
     // Outside play (the countdown, the drive, the end panel) neither the button nor Open reacts.
     for (GameState s : {GameState::countdown, GameState::pause}) {
         w.gm().gameState = s;
-        w.Tap("Canvas/InGamePanel/ShopButton");
+        w.player.Tap("Canvas/InGamePanel/ShopButton");
         w.store().Open();
         EXPECT_FALSE(w.Shown(kStore)) << eng::EnumToName(s);
         EXPECT_EQ(w.gm().gameState, s) << "the refused store must not resume play";
@@ -72,15 +72,15 @@ TEST(Store, UnlockButtonFollowsTheOpenTab) {
         SCOPED_TRACE(c.name);
         StoreWorld w(1, c.ropes, c.reels);
         OpenStore(w);
-        w.Tap(kStore + "/Tabs/RopesTab");
+        w.player.Tap(kStore + "/Tabs/RopesTab");
         EXPECT_EQ(w.Shown(kUnlock), c.onRopes);
         EXPECT_EQ(w.store().show, StorePanel::ShowStores::rope);
-        w.Tap(kStore + "/Tabs/ReelsTab");
+        w.player.Tap(kStore + "/Tabs/ReelsTab");
         EXPECT_EQ(w.Shown(kUnlock), c.onReels);
         EXPECT_TRUE(w.Shown(kStore + "/Board/ReelsLayout"));
         EXPECT_FALSE(w.Shown(kStore + "/Board/RopesLayout"));
         EXPECT_EQ(w.store().reelsButton->GetSiblingIndex(), 2) << "the open tab is drawn on top";
-        w.Tap(kStore + "/Tabs/PremiumTab");
+        w.player.Tap(kStore + "/Tabs/PremiumTab");
         EXPECT_FALSE(w.Shown(kUnlock));
         EXPECT_TRUE(w.Shown(kStore + "/Board/PremiumLayout"));
         EXPECT_TRUE(w.Shown(kStore + "/Board/PremiumDecor"));
@@ -127,7 +127,7 @@ TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
         return b.ropes[static_cast<size_t>(i)] && b.ropes[static_cast<size_t>(i)]->activeSelf();
     };
     OpenStore(w);
-    w.Tap(kStore + "/Board/RopesLayout/Rope2");
+    w.player.Tap(kStore + "/Board/RopesLayout/Rope2");
     EXPECT_EQ(w.data().GetCurrentRope(), 2);
     EXPECT_EQ(w.SavedInt("ropeIndex"), 2);
     w.t().Frame();
@@ -140,8 +140,8 @@ TEST(Store, SelectingARopeRestylesOnlyActiveBeltsAndAReelEveryBelt) {
             EXPECT_TRUE(ropeShown(*b, 2));
         }
     }
-    w.Tap(kStore + "/Tabs/ReelsTab");
-    w.Tap(kStore + "/Board/ReelsLayout/Reel3");
+    w.player.Tap(kStore + "/Tabs/ReelsTab");
+    w.player.Tap(kStore + "/Board/ReelsLayout/Reel3");
     EXPECT_EQ(w.SavedInt("reelIndex"), 3);
     for (Belt* b : belts) {
         ASSERT_TRUE(b->reel);
@@ -155,10 +155,10 @@ TEST(Store, PressingAnOwnedButtonReplaysItsFlashAndLockedButtonsIgnoreTheFinger)
     StoreButton& owned = *w.store().ropeStoreButtons[0];
     StoreButton& locked = *w.store().ropeStoreButtons[5];
     w.data().SetCurrentRope(0);
-    w.Tap(kStore + "/Board/RopesLayout/Rope5");
+    w.player.Tap(kStore + "/Board/RopesLayout/Rope5");
     EXPECT_FALSE(locked.flashObject->activeSelf());
     EXPECT_EQ(w.data().GetCurrentRope(), 0);
-    w.Tap(kStore + "/Board/RopesLayout/Rope0");
+    w.player.Tap(kStore + "/Board/RopesLayout/Rope0");
     EXPECT_TRUE(owned.flashObject->activeSelf());
 }
 
@@ -167,7 +167,7 @@ TEST(Store, RandomUnlockOnEachTabPaysOnlyWhenTheAdDoes) {
         SCOPED_TRACE(reelsTab ? "reel tab" : "rope tab");
         StoreWorld w(1, {0}, {0});
         OpenStore(w);
-        w.Tap(kStore + (reelsTab ? "/Tabs/ReelsTab" : "/Tabs/RopesTab"));
+        w.player.Tap(kStore + (reelsTab ? "/Tabs/ReelsTab" : "/Tabs/RopesTab"));
         w.TapAndWatch(kUnlock, /*pays=*/false);
         EXPECT_EQ(w.data().playerData.ropes.size() + w.data().playerData.reels.size(), 2u);
         EXPECT_EQ(w.Attributions("unlock_button_pressed"), 1);
@@ -214,7 +214,7 @@ TEST(Store, NineAndNineOwnedAsksForNoAdEvenWithLongerLists) {
     w.t().Frame();
     ASSERT_TRUE(w.Shown(kUnlock));
     w.a.mediation.rewardedReady = true;
-    w.Tap(kUnlock);
+    w.player.Tap(kUnlock);
     EXPECT_EQ(w.a.mediation.calls.Count("ShowRewardedAd"), 0);
     EXPECT_EQ(w.Attributions("unlock_button_pressed"), 1);
 }

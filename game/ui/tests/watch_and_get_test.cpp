@@ -53,9 +53,9 @@ TEST_F(GiftBox, FourStepsFillTheBoxOverFiveWins) {
         if (full) {
             w->t().RunSeconds(3.1);
             ASSERT_TRUE(w->Shown(kNoThanks));
-            w->Tap(kNoThanks);
+            w->player.Tap(kNoThanks);
         } else {
-            w->Tap(kNext);
+            w->player.Tap(kNext);
         }
         EXPECT_EQ(w->data().GetLevel(), i + 2);
         ASSERT_TRUE(w->t().RunUntil(
@@ -91,7 +91,7 @@ TEST_F(GiftBox, IntervalOneOffersTheCollectOnEveryWin) {
         EXPECT_EQ(Percent(), "%100");
         EXPECT_TRUE(w->Shown(kCollect));
         w->t().RunSeconds(3.1);
-        w->Tap(kNoThanks);
+        w->player.Tap(kNoThanks);
         ASSERT_TRUE(w->t().RunUntil([&] { return !w->Shown(kGift); }, 2));
     }
 }
@@ -143,7 +143,7 @@ TEST_F(GiftBox, CollectUnlocksOnlyWhenTheAdPaysAndSavesIt) {
     EXPECT_FALSE(w->Shown(kGift + "/GiftBox"));
     EXPECT_FALSE(w->end().endGameText->object().activeSelf());
     EXPECT_NE(w->gift().rewardImage->sprite.get(), nullptr);
-    w->Tap(kNext);
+    w->player.Tap(kNext);
     ASSERT_TRUE(w->t().RunUntil([&] { return LevelName() == "Level05"; }, 2));
     EXPECT_TRUE(w->end().endGameText->object().activeSelf() || !w->Shown("Canvas/EndGamePanel"));
 }
@@ -177,7 +177,7 @@ TEST_F(GiftBox, DirectModeCollectThatDoesNotPayLeavesNoThanksAsTheWayOn) {
     w->TapAndWatch(kCollect, /*pays=*/false);
     EXPECT_FALSE(w->Shown(kNext));
     EXPECT_TRUE(w->Shown(kNoThanks));
-    w->Tap(kNoThanks);
+    w->player.Tap(kNoThanks);
     ASSERT_TRUE(w->t().RunUntil([&] { return LevelName() == "Level06"; }, 2));
 }
 

@@ -383,4 +383,43 @@ TEST_F(Ads, WhileTheBannerIsAskedForTheUiLaysOutAboveWhatTheNetworkSaysItCovers)
     EXPECT_NEAR(hub.BottomInset(1080, 1920), 150, 1e-3);
 }
 
+// A call that reaches the facade when no App runs (a late notification, a panel's handler during
+// teardown) does nothing, answers its fallback, and hands a waiting caller its way on.
+TEST(AdsWithoutAnApp, EveryStaticDoesNothingAndAnswersItsFallback) {
+    ASSERT_EQ(eng::App::TryCurrent(), nullptr);
+    svc::AdInfo info;
+    info.revenue = 0.5;
+    int onward = 0, paid = 0;
+    EXPECT_FALSE(Advertisements::ShowInterstitial());
+    EXPECT_FALSE(Advertisements::ShowInterstitialWithCallback([&] { ++onward; }));
+    EXPECT_EQ(onward, 1) << "the caller's flow must go on when no ad can show";
+    Advertisements::Reward([&] { ++paid; });
+    Advertisements::Reward([&] { ++paid; }, [&] { ++paid; });
+    EXPECT_EQ(paid, 0);
+    EXPECT_FALSE(Advertisements::IsRewardedAdReady());
+    EXPECT_FALSE(Advertisements::HasNetwork());
+    EXPECT_FALSE(Advertisements::NetworkReported());
+    EXPECT_FALSE(Advertisements::CheckCanShowAd(1e12));
+    EXPECT_EQ(Advertisements::GetDifferencesBetweenLastAdShownTimeInSecondsFrom(0),
+              std::numeric_limits<int>::max());
+    Advertisements::SetIDs("key", "inter", "rw", "banner");
+    Advertisements::SetUserConsent(true);
+    Advertisements::LoadInterstitial();
+    Advertisements::LoadRewardedAd();
+    Advertisements::ShowBanner();
+    Advertisements::HideBanner();
+    for (auto* notify :
+         {&Advertisements::OnInterstitialLoadedEvent, &Advertisements::OnInterstitialFailedEvent,
+          &Advertisements::InterstitialFailedToDisplayEvent, &Advertisements::OnInterstitialDismissedEvent,
+          &Advertisements::OnInterstitialClickedEvent, &Advertisements::OnInterstitialDisplayEvent,
+          &Advertisements::OnInterstitialAdRevenuePaidEvent, &Advertisements::OnRewardedAdLoadedEvent,
+          &Advertisements::OnRewardedAdFailedEvent, &Advertisements::OnRewardedAdFailedToDisplayEvent,
+          &Advertisements::OnRewardedAdDisplayedEvent, &Advertisements::OnRewardedAdClickedEvent,
+          &Advertisements::OnRewardedAdDismissedEvent, &Advertisements::OnRewardedAdReceivedRewardEvent,
+          &Advertisements::OnRewardedAdRevenuePaidEvent, &Advertisements::OnBannerAdLoadedEvent,
+          &Advertisements::OnBannerAdLoadFailedEvent, &Advertisements::OnBannerAdRevenuePaidEvent})
+        notify(info);
+    EXPECT_EQ(eng::App::TryCurrent(), nullptr);
+}
+
 }  // namespace

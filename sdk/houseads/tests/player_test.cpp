@@ -410,4 +410,65 @@ TEST(HouseAdLayout, ResizeByRatioBands) {
     }
 }
 
+// Removes the first component of `type` anywhere in a template's object tree.
+bool RemoveComponent(eng::Json& node, const std::string& type) {
+    if (node.contains("components"))
+        for (auto it = node["components"].begin(); it != node["components"].end(); ++it)
+            if (it->value("type", "") == type) {
+                node["components"].erase(it);
+                return true;
+            }
+    if (node.contains("children"))
+        for (eng::Json& child : node["children"])
+            if (RemoveComponent(child, type)) return true;
+    return false;
+}
+
+// The player finds its six elements, sets each up and hides it at once; a template that lacks any
+// one of them is rejected before anything is set up.
+TEST(HouseAdSetUp, EveryElementIsFoundAndHiddenAndATemplateLackingOneIsRejected) {
+    for (const char* missing :
+         {"", "Video", "Ads.StoreButton", "SkipButton", "CloseButton", "Timer", "EndCard"}) {
+        SCOPED_TRACE(*missing ? std::string("without ") + missing : std::string("complete"));
+        HouseAdsApp h;
+        auto doc = eng::ParseJson(*h.app().ReadContent("resources/Tavo/TavoAdsUI.json"));
+        ASSERT_TRUE(doc);
+        if (*missing) {
+            ASSERT_TRUE(RemoveComponent(*doc, missing));
+        }
+        eng::SceneObject* root = h.app().InstantiateJson(*doc, nullptr, "house-ad template");
+        ASSERT_NE(root, nullptr);
+        AdCore* ad = root->GetComponent<AdCore>();
+        ASSERT_NE(ad, nullptr);
+        // Every element starts visible here, so the hide at set-up shows.
+        std::vector<eng::CanvasGroup*> groups;
+        root->GetComponentsInChildren<eng::CanvasGroup>(groups, true);
+        for (eng::CanvasGroup* group : groups) group->alpha = 1;
+        int rejected = 0;
+        ad->Subscribe(nullptr, nullptr, [&](bool) { ++rejected; });
+        eng::Ref<AdCore> alive(ad);
+        TavoAds::AdData data;
+        data.icon = h.server.Url("/media/icon.png");
+        ad->Initialize(data, false);
+        h.t.Frame();
+        const bool lacked = h.Logged("[TavoAds] The house-ad template lacks one of its elements.");
+        if (*missing) {
+            EXPECT_TRUE(lacked);
+            EXPECT_EQ(rejected, 1);
+            EXPECT_FALSE(alive);
+            continue;
+        }
+        EXPECT_FALSE(lacked);
+        EXPECT_EQ(rejected, 0);
+        ASSERT_TRUE(alive);
+        const TavoSdk::Ads::Element* elements[] = {ad->video.get(),      ad->storeButton.get(),
+                                                   ad->skipButton.get(), ad->closeButton.get(),
+                                                   ad->timer.get(),      ad->endCard.get()};
+        for (const TavoSdk::Ads::Element* e : elements) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->Alpha(), 0) << e->object().name << " was not hidden at set-up";
+        }
+    }
+}
+
 }  // namespace
