@@ -16,6 +16,9 @@ namespace eng {
 
 namespace {
 
+// Longer files are refused unread.
+constexpr size_t kMaxPictureBytes = size_t{1} << 30;
+
 // JPEG sides stop at 65535; keeping PNGs there too keeps every row size and offset in an int.
 constexpr int kLargestSide = 65535;
 

@@ -17,9 +17,6 @@ struct PictureLimits {
     int maxSide = 4096;  ///< width and height, each
 };
 
-/// Bytes longer than this are refused unread.
-inline constexpr size_t kMaxPictureBytes = size_t{1} << 30;
-
 /// The texture (RGBA8, bottom row first), or nullptr with `error` set: not PNG/JPEG, a zero or
 /// oversized canvas, or a decoding failure (a JPEG the decoder had to patch up counts as one).
 std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> bytes, std::string& error,
