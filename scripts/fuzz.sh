@@ -65,7 +65,11 @@ run_one() {
   (cd "$work" && "$bin" "${args[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" "${seeds[@]}") > "$work/log" 2>&1
   rc=$?
-  runs=$(cat "$work/log" "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+  # With jobs, libFuzzer copies each job's fuzz-N.log into the main log as the job ends: count
+  # the job logs only, or every execution would count twice.
+  local logs=("$work/log")
+  [ "$jobs" -gt 1 ] && logs=("$work"/fuzz-*.log)
+  runs=$(cat "${logs[@]}" 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
     awk '{ s += $1 } END { if (NR) print s }')
   if [ $rc -eq 0 ]; then
     echo "fuzz $t: ok, ${runs:-?} executions in $(( $(date +%s) - start )) s"

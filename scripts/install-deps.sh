@@ -15,7 +15,9 @@ PACKAGES=(
   # engine libraries
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
+  # pictures: PNG (libpng; zlib for the tests' own PNGs) and JPEG (libjpeg-turbo's TurboJPEG API)
+  libpng-dev zlib1g-dev libturbojpeg0-dev
   # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the
   # load test's client
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
@@ -43,13 +45,13 @@ for arg in "$@"; do
 done
 
 # The target's libraries: Multi-Arch "same" packages, installed beside the host's of the same
-# version. Header-only packages (nlohmann-json, stb's headers) serve both from /usr/include.
+# version. Header-only packages (nlohmann-json) serve both from /usr/include.
 ARM64_PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   libsdl2-dev:arm64 libepoxy-dev:arm64 libbullet-dev:arm64 libfreetype-dev:arm64 libgif-dev:arm64
   libavcodec-dev:arm64 libavformat-dev:arm64 libavutil-dev:arm64 libswscale-dev:arm64
   libswresample-dev:arm64 libsdl2-mixer-dev:arm64
-  libcurl4-openssl-dev:arm64 libssl-dev:arm64 zlib1g-dev:arm64 libstb-dev:arm64
+  libcurl4-openssl-dev:arm64 libssl-dev:arm64 zlib1g-dev:arm64 libpng-dev:arm64 libturbojpeg0-dev:arm64
   libcpp-httplib-dev:arm64 libsqlite3-dev:arm64
   # the dev server's PostgreSQL client: the library only (libpq-dev is not Multi-Arch; the
   # toolchain file points pkg-config at it over the host's headers)

@@ -1,8 +1,13 @@
 #include "engine/media/Picture.h"
 
-#include <stb/stb_image.h>
+// Both libraries report errors by longjmp. TurboJPEG catches that inside the library and hands
+// back a status; libpng's jumps land in two small functions below that hold no C++ objects.
+#include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -11,98 +16,180 @@ namespace eng {
 
 namespace {
 
-uint32_t Be16(std::span<const uint8_t> b, size_t at) {
-    return (static_cast<uint32_t>(b[at]) << 8) | b[at + 1];
+// Longer files are refused unread.
+constexpr size_t kMaxPictureBytes = size_t{1} << 30;
+
+// JPEG sides stop at 65535; keeping PNGs there too keeps every row size and offset in an int.
+constexpr int kLargestSide = 65535;
+
+bool CanvasFits(uint32_t width, uint32_t height, const PictureLimits& limits, std::string& error) {
+    const uint32_t most = static_cast<uint32_t>(std::clamp(limits.maxSide, 0, kLargestSide));
+    if (width >= 1 && height >= 1 && width <= most && height <= most) return true;
+    error = "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +
+            std::to_string(most);
+    return false;
 }
 
-// stb_image (as shipped) writes past its Huffman size table when a JPEG's DHT segment declares
-// more than 256 codes; such files are refused here, before the decoder sees them. Walks every
-// marker segment, entropy-coded data included (progressive files define tables between scans).
-bool JpegTablesAreSane(std::span<const uint8_t> b) {
-    // The decoder takes any number of 0xFF fill bytes before the start-of-image marker.
-    const size_t n = b.size();
-    size_t pos = 0;
-    while (pos < n && b[pos] == 0xFF) ++pos;
-    if (pos == 0 || pos >= n || b[pos] != 0xD8) return true;  // not a JPEG
-    ++pos;
-    while (pos + 1 < n) {
-        if (b[pos] != 0xFF) {  // entropy-coded data: up to the next real marker
-            ++pos;
-            continue;
-        }
-        uint8_t marker = b[pos + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++pos;
-            continue;
-        }
-        pos += 2;
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (marker == 0xD9) return true;
-        if (pos + 2 > n) return true;  // truncated: the decoder reports it
-        uint32_t length = Be16(b, pos);
-        if (length < 2) return true;
-        if (marker == 0xC4) {
-            // Read as the decoder reads it: past the end of the bytes every value is 0.
-            auto at = [&](size_t i) -> uint32_t { return i < n ? b[i] : 0; };
-            size_t p = pos + 2, end = pos + length;
-            while (p < end) {
-                uint32_t codes = 0;
-                for (size_t i = 0; i < 16; ++i) codes += at(p + 1 + i);
-                if (codes > 256) return false;
-                p += 17 + codes;
-            }
-        }
-        pos += length;
-    }
+// libpng's reader. Its errors longjmp back to the setjmp of the PngRead* function that called it,
+// so that state, the callbacks and those functions hold nothing with a destructor. (The simplified
+// png_image_* reader would spare the setjmp, but Debian's build of it fills Adam7-interlaced 16-bit
+// pictures with rows of the wrong pass.)
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0, pos = 0;
+    char message[128] = "";
+};
+
+void PngReadBytes(png_structp png, png_bytep out, size_t n) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (n > r->size - r->pos) png_error(png, "read beyond end of data");
+    std::copy_n(r->data + r->pos, n, out);
+    r->pos += n;
+}
+
+[[noreturn]] void PngFail(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+    std::snprintf(r->message, sizeof r->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarn(png_structp, png_const_charp) {}  // ancillary trouble (a bad CRC, say) is skipped
+
+// Up to the first image data chunk: the canvas size.
+bool PngReadHeader(PngReader& r, uint32_t& width, uint32_t& height) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_read_fn(r.png, &r, &PngReadBytes);
+    // The canvas is judged again by the caller; these stop libpng's own allocations early. A
+    // chunk that declares more than the cap (or image data chunks longer than the canvas can
+    // need) is refused before it is read.
+    png_set_user_limits(r.png, kLargestSide, kLargestSide);
+    png_set_chunk_malloc_max(r.png, 8u << 20);
+    png_set_chunk_cache_max(r.png, 64);
+    png_set_benign_errors(r.png, 1);
+    // Beyond the header, palette, transparency and image data (which libpng always reads), every
+    // chunk is skipped unread: text, colour profiles and gamma, which the renderer does not apply.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_read_info(r.png, r.info);
+    width = png_get_image_width(r.png, r.info);
+    height = png_get_image_height(r.png, r.info);
     return true;
 }
 
-// stb_image copies an empty IDAT chunk through a null pointer (undefined behaviour, harmless in
-// practice, but a hostile file should not reach it); PNGs with one are refused.
-bool PngChunksAreSane(std::span<const uint8_t> b) {
-    static constexpr uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() < 8 || !std::equal(kSig, kSig + 8, b.begin())) return true;  // not a PNG
-    size_t pos = 8;
-    while (pos + 8 <= b.size()) {
-        uint32_t length = (Be16(b, pos) << 16) | Be16(b, pos + 2);
-        bool idat = b[pos + 4] == 'I' && b[pos + 5] == 'D' && b[pos + 6] == 'A' && b[pos + 7] == 'T';
-        if (idat && length == 0) return false;
-        if (length > b.size()) return true;  // the decoder reports it
-        pos += 12 + static_cast<size_t>(length);
-    }
+// Every layout to 8-bit RGBA into `rows` (one pointer per picture row, top row first).
+bool PngReadPixels(PngReader& r, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_expand(r.png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
+    png_set_scale_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xFFFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(png_get_image_width(r.png, r.info)) * 4)
+        png_error(r.png, "unexpected row layout");
+    png_read_image(r.png, rows);
     return true;
+}
+
+std::shared_ptr<Texture> DecodePng(std::span<const uint8_t> bytes, std::string& error,
+                                   const PictureLimits& limits) {
+    PngReader r;
+    r.data = bytes.data();
+    r.size = bytes.size();
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, &PngFail, &PngWarn);
+    if (r.png) r.info = png_create_info_struct(r.png);
+    struct Release {
+        PngReader& r;
+        ~Release() { png_destroy_read_struct(&r.png, &r.info, nullptr); }
+    } release{r};
+    if (!r.info) {
+        error = "PNG: out of memory";
+        return nullptr;
+    }
+    uint32_t w = 0, h = 0;
+    if (!PngReadHeader(r, w, h)) {
+        error = std::string("PNG: ") + r.message;
+        return nullptr;
+    }
+    if (!CanvasFits(w, h, limits, error)) return nullptr;
+    const int width = static_cast<int>(w), height = static_cast<int>(h);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels(stride * static_cast<size_t>(height));
+    // Textures keep the bottom row first: the picture's top row goes last.
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + (rows.size() - 1 - y) * stride;
+    if (!PngReadPixels(r, rows.data())) {
+        error = std::string("PNG: ") + r.message;
+        return nullptr;
+    }
+    return std::make_shared<Texture>(width, height, std::move(pixels));
+}
+
+struct TjDestroy {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+std::shared_ptr<Texture> DecodeJpeg(std::span<const uint8_t> bytes, std::string& error,
+                                    const PictureLimits& limits) {
+    std::unique_ptr<void, TjDestroy> tj(tjInitDecompress());
+    if (!tj) {
+        error = std::string("JPEG: ") + tjGetErrorStr2(nullptr);
+        return nullptr;
+    }
+    const auto* data = bytes.data();
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) {
+        error = std::string("JPEG: ") + tjGetErrorStr2(tj.get());
+        return nullptr;
+    }
+    if (!CanvasFits(static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0)),
+                    limits, error))
+        return nullptr;
+    // CMYK pictures (Adobe's, stored inverted) come out as CMYK and are turned into RGB here.
+    const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // A warning means corrupt data the decoder would patch over (a cut-off file, say): refused, and
+    // stopping there saves decoding the rest. Progressive files are held to a sane number of scans.
+    const int flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    if (tjDecompress2(tj.get(), data, size, pixels.data(), width, width * 4, height,
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, flags) != 0) {
+        error = std::string("JPEG: ") + tjGetErrorStr2(tj.get());
+        return nullptr;
+    }
+    if (cmyk) {
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const unsigned k = pixels[i + 3];
+            for (size_t c = 0; c < 3; ++c)
+                pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * k + 127) / 255);
+            pixels[i + 3] = 255;
+        }
+    }
+    return std::make_shared<Texture>(width, height, std::move(pixels));
+}
+
+bool IsPng(std::span<const uint8_t> b) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 8 && std::equal(kSignature, kSignature + 8, b.begin());
+}
+
+bool IsJpeg(std::span<const uint8_t> b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
 }  // namespace
 
 std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> bytes, std::string& error,
                                        PictureLimits limits) {
-    if (bytes.empty() || bytes.size() > (size_t{1} << 30)) {
+    if (bytes.empty() || bytes.size() > kMaxPictureBytes) {
         error = "picture is empty or too large";
         return nullptr;
     }
-    if (!JpegTablesAreSane(bytes)) {
-        error = "JPEG Huffman table declares more than 256 codes";
-        return nullptr;
-    }
-    if (!PngChunksAreSane(bytes)) {
-        error = "PNG has an empty image data chunk";
-        return nullptr;
-    }
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) {
-        error = "not a PNG or JPEG picture";
-        return nullptr;
-    }
-    if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide) {
-        error = "picture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1.." +
-                std::to_string(limits.maxSide);
-        return nullptr;
-    }
-    auto texture = Texture::Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), "icon");
-    if (!texture) error = "picture could not be decoded";
-    return texture;
+    if (IsPng(bytes)) return DecodePng(bytes, error, limits);
+    if (IsJpeg(bytes)) return DecodeJpeg(bytes, error, limits);
+    error = "not a PNG or JPEG picture";
+    return nullptr;
 }
 
 }  // namespace eng

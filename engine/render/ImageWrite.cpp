@@ -1,41 +1,26 @@
-// PNG writing (screenshots, test artefacts) through stb_image_write: its one implementation.
+// PNG writing (screenshots, test artefacts) through libpng's simplified writer, which reports
+// errors by its return value rather than by longjmp.
 
-#include <algorithm>
+#include <png.h>
 
 #include "engine/render/Texture.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
-#include <fstream>
-
 namespace eng {
 
-namespace {
-void AppendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    auto* p = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), p, p + size);
-}
-}  // namespace
-
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 ||
+    if (width <= 0 || height <= 0 || width > (1 << 20) ||
         rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return false;
-    // PNG rows run top to bottom; ours bottom to top. Flip by writing with a negative stride.
-    const int stride = width * 4;
-    const uint8_t* last = rgba.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
-    std::vector<uint8_t> png;
-    if (!stbi_write_png_to_func(&AppendBytes, &png, width, height, 4, last, -stride)) return false;
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(f);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    // PNG rows run top to bottom, ours bottom to top: a negative stride says so. On failure the
+    // writer removes the half-written file.
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), -(width * 4), nullptr) != 0;
+    png_image_free(&image);
+    return ok;
 }
 
 }  // namespace eng

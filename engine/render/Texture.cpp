@@ -4,12 +4,7 @@
 #include <iterator>
 
 #include "engine/core/App.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+#include "engine/media/Picture.h"
 
 namespace eng {
 
@@ -20,26 +15,13 @@ Texture::~Texture() {
     if (gpu.id && gpu.release) gpu.release(gpu.id);
 }
 
-std::shared_ptr<Texture> Texture::Decode(const std::vector<uint8_t>& bytes, const std::string& what) {
-    if (bytes.empty() || bytes.size() > (1u << 30)) {
-        LogWarning("Picture \"" + what + "\" is empty or too large");
-        return nullptr;
-    }
-    int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!data) {
-        LogWarning("Picture \"" + what + "\" could not be decoded: " + std::string(stbi_failure_reason()));
-        return nullptr;
-    }
-    // Flip so that row 0 is the bottom (GL and screen convention).
-    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int y = 0; y < h; ++y)
-        std::copy(data + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 4,
-                  data + static_cast<size_t>(h - y) * static_cast<size_t>(w) * 4,
-                  px.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * static_cast<size_t>(w) * 4));
-    stbi_image_free(data);
-    return std::make_shared<Texture>(w, h, std::move(px));
+namespace {
+
+std::span<const uint8_t> PictureBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
+
+}  // namespace
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,8 +29,11 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
         LogWarning("Picture \"" + path + "\" could not be read");
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Decode(bytes, path);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto texture = DecodePicture(PictureBytes(bytes), error);
+    if (!texture) LogWarning("Picture \"" + path + "\" could not be decoded: " + error);
+    return texture;
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
@@ -90,7 +75,10 @@ std::shared_ptr<Texture> AssetLoader<Texture>::Load(App& app, const std::string&
         app.log.Warning("Picture \"" + path + "\" could not be read");
         return nullptr;
     }
-    return Texture::Decode(std::vector<uint8_t>(text->begin(), text->end()), path);
+    std::string error;
+    auto texture = DecodePicture(PictureBytes(*text), error);
+    if (!texture) app.log.Warning("Picture \"" + path + "\" could not be decoded: " + error);
+    return texture;
 }
 
 std::shared_ptr<Sprite> AssetLoader<Sprite>::Load(App& app, const std::string& path) {

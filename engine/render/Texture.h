@@ -21,8 +21,7 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    /// Decode PNG or JPEG bytes; nullptr (and a log line naming `what`) when they do not decode.
-    static std::shared_ptr<Texture> Decode(const std::vector<uint8_t>& bytes, const std::string& what);
+    /// A PNG or JPEG file through DecodePicture; nullptr (and a log line) when it does not decode.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
     /// A 1x1 texture of one colour.

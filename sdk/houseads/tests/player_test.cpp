@@ -218,6 +218,13 @@ std::string HeaderOnlyGif() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Pictures that once got past the icon's decoder: a JPEG whose scan selects Huffman tables no
+// segment defines, a 573-byte PNG whose second image data chunk declares 1.3 GB.
+std::string SeedPicture(const char* name) {
+    std::ifstream in(eng::test::SourceDir() + "/fuzz/corpus/picture/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct MediaFailures : ::testing::TestWithParam<MediaCase> {};
 
 TEST_P(MediaFailures, RejectTheAdWithTheirLogLine) {
@@ -236,17 +243,22 @@ TEST_P(MediaFailures, RejectTheAdWithTheirLogLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, MediaFailures,
-    ::testing::Values(MediaCase{"iconMissing", 404, "", 200, "", "[TavoAds] Failed to load ad's icon.",
-                                "tavoads_inter_iconFailed"},
-                      MediaCase{"iconNotAPicture", 200, "<html>hello</html>", 200, "",
-                                "[TavoAds] Error trying to parse icon.", "tavoads_inter_iconFailed"},
-                      MediaCase{"gifMissing", 200, "", 404, "", "card.gif: Error: HTTP 404",
-                                "tavoads_inter_cardFailed"},
-                      MediaCase{"gifGarbage", 200, "", 200, "GIF89a but not really",
-                                "[TavoAds] Error trying to parse gif.", "tavoads_inter_cardFailed"},
-                      // A header and no frames, cut before the trailer: the decoder errs at the end.
-                      MediaCase{"gifCutAfterTheHeader", 200, "", 200, HeaderOnlyGif(),
-                                "[TavoAds] Error trying to parse gif.", "tavoads_inter_cardFailed"}),
+    ::testing::Values(
+        MediaCase{"iconMissing", 404, "", 200, "", "[TavoAds] Failed to load ad's icon.",
+                  "tavoads_inter_iconFailed"},
+        MediaCase{"iconNotAPicture", 200, "<html>hello</html>", 200, "",
+                  "[TavoAds] Error trying to parse icon.", "tavoads_inter_iconFailed"},
+        MediaCase{"iconJpegWithUndefinedHuffmanTables", 200,
+                  SeedPicture("jpeg-scan-selects-undefined-huffman-table.jpg"), 200, "",
+                  "[TavoAds] Error trying to parse icon.", "tavoads_inter_iconFailed"},
+        MediaCase{"iconPngDeclaringAHugeChunk", 200, SeedPicture("png-second-idat-declares-1300mb.png"), 200,
+                  "", "[TavoAds] Error trying to parse icon.", "tavoads_inter_iconFailed"},
+        MediaCase{"gifMissing", 200, "", 404, "", "card.gif: Error: HTTP 404", "tavoads_inter_cardFailed"},
+        MediaCase{"gifGarbage", 200, "", 200, "GIF89a but not really", "[TavoAds] Error trying to parse gif.",
+                  "tavoads_inter_cardFailed"},
+        // A header and no frames, cut before the trailer: the decoder errs at the end.
+        MediaCase{"gifCutAfterTheHeader", 200, "", 200, HeaderOnlyGif(),
+                  "[TavoAds] Error trying to parse gif.", "tavoads_inter_cardFailed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndCardGif, FrameTimesRowOrderCommentsAndNoFrames) {
