@@ -2,6 +2,7 @@
 
 #include "engine/core/Registry.h"
 #include "game/ui/ConfettiBurst.h"
+#include "game/ui/CoveredHud.h"
 #include "game/ui/CursorCanvas.h"
 #include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
@@ -27,6 +28,8 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<FlashOnEnable>("FlashOnEnable");
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
+    r.Add<PlayOnlyButton>("PlayOnlyButton");
+    r.Add<CoveredHud>("CoveredHud");
     r.Add<EndGamePanel>("EndGamePanel");
     r.Add<ConfettiBurst>("ConfettiBurst");
     r.Add<PopIn>("PopIn");
