@@ -76,7 +76,9 @@ def truck_body():
 
 def truck_camera_rig():
     return {"name": "Rig", "transform": {"position": v(*CAM_POS), "euler": _euler_towards(CAM_POS, CAM_LOOK)},
-            "components": [{"type": "ChaseRig", "catchUp": 1.2}, {"type": "CameraRig", "fieldOfView": CAM_FOV}]}
+            # A load lost off the tail lands near the rig: closing in less keeps it whole on screen.
+            "components": [{"type": "ChaseRig", "catchUp": 1.2},
+                           {"type": "CameraRig", "fieldOfView": CAM_FOV, "followCloser": 0.15}]}
 
 
 def strap():

@@ -8,6 +8,7 @@
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
+#include "game/ui/LossCard.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/PopIn.h"
 #include "game/ui/SettingsPanel.h"
@@ -31,6 +32,7 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<PlayOnlyButton>("PlayOnlyButton");
     r.Add<CoveredHud>("CoveredHud");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<LossCard>("LossCard");
     r.Add<ConfettiBurst>("ConfettiBurst");
     r.Add<PopIn>("PopIn");
     r.Add<SettingsPanel>("SettingsPanel");
