@@ -14,13 +14,13 @@ namespace {
 
 using storetest::StoreWorld;
 
-const std::string kGift = "Canvas/WatchAndGetPanel";
+const std::string kGiftPanel = "Canvas/WatchAndGetPanel";
 
-bool Intersect(const eng::Rect& a, const eng::Rect& b) {
+bool RectsMeet(const eng::Rect& a, const eng::Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-std::string Show(const eng::Rect& r) {
+std::string RectText(const eng::Rect& r) {
     return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
            std::to_string(r.height) + "]";
 }
@@ -31,7 +31,7 @@ TEST(GiftBoxLayout, NoThanksKeepsClearOfTheGaugeOnEveryShape) {
     w.remote().remote_direct_inter_on_off = false;
     w.remote().remote_overworld_on_off = false;
     w.Win();
-    ASSERT_TRUE(w.t().RunUntil([&] { return w.Shown(kGift + "/NoThanksButton"); }, 8));
+    ASSERT_TRUE(w.t().RunUntil([&] { return w.Shown(kGiftPanel + "/NoThanksButton"); }, 8));
     ASSERT_EQ(w.gift().boxPercentageText->text, "%100");
 
     // Phones of 16:9 and taller, with the banner the ads keep at the bottom, and a 4:3 tablet
@@ -54,7 +54,7 @@ TEST(GiftBoxLayout, NoThanksKeepsClearOfTheGaugeOnEveryShape) {
         const float banner = s.banner;
         hub.SetBottomInset("test banner", [banner](int, int) { return banner; });
         auto rect = [&](const std::string& path) {
-            eng::SceneObject* o = w.app().Find(kGift + "/" + path);
+            eng::SceneObject* o = w.app().Find(kGiftPanel + "/" + path);
             EXPECT_TRUE(o) << path;
             return o ? eng::UiRectOf(o->transform(), s.width, s.height) : eng::Rect{};
         };
@@ -64,11 +64,11 @@ TEST(GiftBoxLayout, NoThanksKeepsClearOfTheGaugeOnEveryShape) {
         const float px = eng::CanvasScaleFactor(static_cast<float>(s.width), static_cast<float>(s.height));
         for (auto [name, r] : {std::pair{"gauge", gauge}, std::pair{"percentage", percent},
                                std::pair{"plate", plate}, std::pair{"collect", collect}})
-            EXPECT_FALSE(Intersect(noThanks, r))
-                << "no thanks " << Show(noThanks) << " over the " << name << " " << Show(r);
+            EXPECT_FALSE(RectsMeet(noThanks, r))
+                << "no thanks " << RectText(noThanks) << " over the " << name << " " << RectText(r);
         EXPECT_GE(plate.y - (noThanks.y + noThanks.height), 20 * px) << "clear space under the plate";
-        EXPECT_FALSE(Intersect(percent, gauge));
-        EXPECT_FALSE(Intersect(collect, plate));
+        EXPECT_FALSE(RectsMeet(percent, gauge));
+        EXPECT_FALSE(RectsMeet(collect, plate));
         // On the screen, above the banner and below the cut-out.
         for (const eng::Rect& r : {noThanks, plate, collect}) {
             EXPECT_GE(r.y, banner);
@@ -78,7 +78,7 @@ TEST(GiftBoxLayout, NoThanksKeepsClearOfTheGaugeOnEveryShape) {
     hub.ClearBottomInset("test banner");
 
     for (const char* path : {"NoThanksButton", "GiftBox/Plate"}) {
-        auto* image = w.app().Find(kGift + "/" + path)->GetComponent<eng::Image>();
+        auto* image = w.app().Find(kGiftPanel + "/" + path)->GetComponent<eng::Image>();
         ASSERT_TRUE(image) << path;
         EXPECT_FLOAT_EQ(image->color.a, 1) << path << " is opaque";
     }
