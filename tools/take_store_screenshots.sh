@@ -2,8 +2,9 @@
 # Screenshots of the store and the reward panels under Xvfb, played from the boot scene (the
 # rewarded test ad watched to the end where a reward is shown): the gift box at 75 % and full,
 # a collected reward, the store on each tab, and the instant offer over the level map after a
-# win, closed and won. Usage: take_store_screenshots.sh BUILD OUT [WIDTHxHEIGHT]   (default the
-# 540x960 window; 1080x1920 is the phone's full size)
+# win (the level started from the map's play button), closed and won.
+# Usage: take_store_screenshots.sh BUILD OUT [WIDTHxHEIGHT]   (default the 540x960 window;
+# 1080x1920 is the phone's full size)
 set -e
 BIN=${1:-build/release}/strapgo
 OUT=${2:-build/screenshots/store}
