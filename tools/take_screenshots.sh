@@ -58,6 +58,8 @@ shot clues clues.json 20 16
 # Truck level 1 driving off after Go (no hand left on the hook), and car level 4 fastened after
 # truck level 3 was won and its Next pressed (no Go hand carried over).
 shot truck_go truck_go.json 20 1
+# Car level 4 driving off: the shop button dimmed while it cannot open the store.
+shot car_drive car_drive.json 20 4
 shot go_hand_next_level go_hand_next_level.json 60 3
 # The level map after winning level 4: map_win 0.3 s after it opens (the completed node's punch
 # and the confetti), map_drive 1.9 s after (the car on its way to level 5).
