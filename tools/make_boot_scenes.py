@@ -26,12 +26,18 @@ def shadow(a, dy, color=(0,0,0)): return {"type": "Shadow", "effectColor": [colo
 def button(target, method, interactable=True, **kw):
     d = {"type": "Button", "interactable": interactable, "onClick": [{"target": {"ref": target[0], "component": target[1]}, "method": method}]}
     d.update(kw); return d
-def canvas(name, order, children, active=True):
-    n = {"name": name, "rect": {}, "components": [{"type": "Canvas", "sortingOrder": order}], "children": children}
+def canvas(name, order, children, active=True, ignore_insets=False):
+    c = {"type": "Canvas", "sortingOrder": order}
+    if ignore_insets:
+        c["ignoreInsets"] = True
+    n = {"name": name, "rect": {}, "components": [c], "children": children}
     if not active: n["active"] = False
     return n
 
 CORE = ("TavoCore", "GDPRPanel")
+# The loading screen covers the whole screen and lays out on all of it: the banner arrives while
+# it is still up, and a canvas that made room for the banner would jump the logo up as it did.
+# Nothing of it lies where a banner or a cut-out goes.
 loading = canvas("LoadingCanvas", 20000, [
     node("LoadingScreen", FILL, [img("#FFB23E")], [
         node("Strap", center((0, -60), (1300, 120)), [img("#3C4A7A", False), shadow(0.18, -10, (0.55,0.28,0))], [
@@ -46,7 +52,7 @@ loading = canvas("LoadingCanvas", 20000, [
         # Left-aligned in a box as wide as the longest frame, so the text grows in place.
         node("Text", rect((0.5,0),(0.5,0),(0, 330),(270, 140),(0.5,0)), [text("\u52a0    ", 84, "#FFFFFF", "MiddleLeft", wrap=False), shadow(0.25, -5, (0.55,0.28,0))]),
     ])
-])
+], ignore_insets=True)
 
 def check_row():
     return node("ConsentBox", center((0,-100),(800,150)), [rimg("#F3F5FA"), button(CORE, "ConsentButtonPressed")], [

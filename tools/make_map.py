@@ -287,9 +287,12 @@ def panel():
         "children": [
             # Takes the taps meant for the panels beneath; dragging the map reads the raw pointer.
             {"name": "Blocker", "rect": fill, "components": [{"type": "Image", "color": [0, 0, 0, 0]}]},
+            # A shade that fades out downward behind the title, so the nodes under it show
+            # through without a hard edge.
             {"name": "TopShade", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                                          "sizeDelta": [0, 300]},
-             "components": [{"type": "Image", "color": [0.05, 0.1, 0.25, 0.28], "raycastTarget": False}]},
+                                          "sizeDelta": [0, 420]},
+             "components": [{"type": "Image", "sprite": "pictures/ui/shade_down.png",
+                             "color": [0.05, 0.1, 0.25, 0.5], "raycastTarget": False, "coverCutOut": True}]},
             {"name": "Title", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
                                        "anchoredPosition": [0, -70], "sizeDelta": [900, 150]},
              "components": [{"type": "Text", "text": "闯关地图", "fontSize": 104, "alignment": "MiddleCenter",

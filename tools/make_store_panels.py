@@ -175,23 +175,30 @@ def gift_box_panel():
              "collectButton": {"ref": "CollectButton"}, "watchAndGetNextButton": {"ref": "NoThanksButton"},
              "rewardImage": {"ref": "Reward/Picture", "component": "Image"},
              "boxFillImage": {"ref": "GiftBox/Bar/Fill", "component": "Image"},
-             "boxPercentageText": {"ref": "GiftBox/Bar/Percent", "component": "Text"}}],
+             "boxPercentageText": {"ref": "GiftBox/Percent", "component": "Text"}}],
         "children": [
-            node("GiftBox", rect((0, -560), (900, 420)), [], [
-                node("Plate", rect((0, -10), (640, 400)), [image("#0B1530B0", ROUNDED, sliced=True)]),
-                node("Glow", rect((0, 50), (400, 400)), [image("#FFE38A80", PIC + "god_ray.png")]),
-                node("Box", rect((0, 60), (230, 230)), [image("#FFFFFF", PIC + "gift.png")]),
-                node("Bar", rect((0, -110), (520, 84)),
-                     [image("#1B2550", ROUNDED, sliced=True), shadow([0, 0, 0, 0.35], [0, -6])], [
-                         node("Fill", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-16, -16]},
+            # Top to bottom under the end panel's Next (or this panel's Collect): the plate with the
+            # box, the percentage and the gauge, then No thanks below the plate with clear space.
+            # Everything hangs from the centre, so a banner under the canvas moves it all alike.
+            node("GiftBox", rect((0, -505), (900, 330)), [], [
+                node("Plate", rect((0, 0), (640, 330)), [image("#17214A", ROUNDED, sliced=True),
+                                                         shadow([0, 0, 0, 0.35], [0, -10])]),
+                node("Glow", rect((0, 62), (320, 320)), [image("#FFE38A80", PIC + "god_ray.png")]),
+                node("Box", rect((0, 62), (170, 170)), [image("#FFFFFF", PIC + "gift.png")]),
+                # Above the gauge, on the dark plate: white reads at every fill.
+                node("Percent", rect((0, -55), (400, 60)),
+                     [text("%0", 52, "#FFFFFF"), shadow([0, 0, 0, 0.6], [0, -4])]),
+                node("Bar", rect((0, -118), (520, 52)),
+                     [image("#0B1230", ROUNDED, sliced=True)], [
+                         node("Fill", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-12, -12]},
                               [image("#FFC83D", imageType="Filled",
-                                     fillMethod="Horizontal", fillOrigin=0, fillAmount=0)]),
-                         node("Percent", fill(), [text("%0", 60, "#FFFFFF"), shadow([0.3, 0.15, 0, 0.9], [0, -4])])])]),
+                                     fillMethod="Horizontal", fillOrigin=0, fillAmount=0)])])]),
             big_button("CollectButton", (0, -220), (620, 190), "#A855F7", [0.3, 0.1, 0.45, 0.9], "领取",
                        GIFT, "WatchAndGetPanel", "OnCollectButtonPressed", icon="video.png", active=False),
-            node("NoThanksButton", rect((0, 170), (520, 100), anchor=(0.5, 0)),  # kept on short screens
-                 [image("#FFFFFF00", raycast=True), click(GIFT, "WatchAndGetPanel", "OnNoThanksButtonPressed")],
-                 [node("Label", fill(), [text("不用了，谢谢", 58, "#E6ECFF"), shadow([0, 0, 0, 0.5], [0, -4])])],
+            node("NoThanksButton", rect((0, -738), (480, 88)),
+                 [image("#4B5A86", ROUNDED, sliced=True, raycast=True), shadow([0, 0, 0, 0.35], [0, -8]),
+                  click(GIFT, "WatchAndGetPanel", "OnNoThanksButtonPressed")],
+                 [node("Label", fill(), [text("不用了，谢谢", 54, "#FFFFFF"), shadow([0, 0, 0, 0.4], [0, -4])])],
                  active=False),
             node("Reward", rect((0, 260), (900, 560)), [], [
                 ray,
@@ -237,7 +244,7 @@ def instant_offer_panel():
              "newItemText": {"ref": "Card/Prize/NewItem"},
              "continueButton": {"ref": "ContinueButton"}, "noThanksButton": {"ref": "NoThanksButton"}}],
         "children": [
-            node("Dim", fill(), [image("#0B1530E0", raycast=True)]),
+            node("Dim", fill(), [image("#0B1530", raycast=True)]),
             node("Card", rect((0, 90), (980, 1360)),
                  [image("#FFF6E0", ROUNDED, sliced=True), shadow([0, 0, 0, 0.35], [0, -16])], [
                      node("Ribbon", rect((0, 0), (820, 160), anchor=(0.5, 1)),
@@ -261,9 +268,10 @@ def instant_offer_panel():
                      node("Gifts", rect((0, -230), (960, 420)), [], slots)]),
             big_button("ContinueButton", (0, -700), (620, 180), "#3BD16F", [0.05, 0.35, 0.15, 0.9], "继续",
                        OFFER, "InstantOfferPanel", "OnCloseButtonPressed", active=False),
-            node("NoThanksButton", rect((0, -720), (520, 110)),
-                 [image("#FFFFFF00", raycast=True), click(OFFER, "InstantOfferPanel", "OnCloseButtonPressed")],
-                 [node("Label", fill(), [text("不用了，谢谢", 58, "#E6ECFF"), shadow([0, 0, 0, 0.5], [0, -4])])])]}
+            node("NoThanksButton", rect((0, -720), (480, 96)),
+                 [image("#4B5A86", ROUNDED, sliced=True, raycast=True), shadow([0, 0, 0, 0.35], [0, -8]),
+                  click(OFFER, "InstantOfferPanel", "OnCloseButtonPressed")],
+                 [node("Label", fill(), [text("不用了，谢谢", 54, "#FFFFFF"), shadow([0, 0, 0, 0.4], [0, -4])])])]}
 
 
 def main():

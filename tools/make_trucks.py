@@ -77,7 +77,9 @@ def truck_body():
 
 def truck_camera_rig():
     return {"name": "Rig", "transform": {"position": v(*CAM_POS), "euler": _euler_towards(CAM_POS, CAM_LOOK)},
-            "components": [{"type": "ChaseRig", "catchUp": 1.2}, {"type": "CameraRig", "fieldOfView": CAM_FOV}]}
+            # A load lost off the tail lands near the rig: closing in less keeps it whole on screen.
+            "components": [{"type": "ChaseRig", "catchUp": 1.2},
+                           {"type": "CameraRig", "fieldOfView": CAM_FOV, "followCloser": 0.15}]}
 
 
 def strap():
@@ -368,8 +370,10 @@ def truck_level(number, k):
     comps = [level_comp]
     if number == 1:
         children.append(tutorial_hand(straps[0], buckles[0]))
+        # No still hand: once the strap is fastened the Go button's hand takes over, and a hand
+        # left on the hook would point at it through the whole drive.
         comps.append({"type": "Tutorial_Hand_01", "drag": {"ref": "Ropes/Belt1/End", "component": "Belt_Truck"},
-                      "el": {"ref": "Hand/Still"}, "elmove": {"ref": "Hand/Moving"}})
+                      "elmove": {"ref": "Hand/Moving"}})
     doc = {"name": root, "title": spec["title"], "transform": {"euler": [0, 180, 0]},
            "components": comps, "children": children}
     return doc, pairs, True, mistakes, spec["title"]
@@ -377,7 +381,7 @@ def truck_level(number, k):
 
 def tutorial_hand(strap_node, buckle_node):
     """The pointing hand of the first level: a moving hand that drags from the strap's end to its
-    hook (a looping tween), and a still hand shown on the hook once the strap is fastened."""
+    hook (a looping tween) until the strap is fastened."""
     end = strap_node["children"][1]["transform"]["position"]
     hook_pos = buckle_node["transform"]["position"]
     lift = [0.15, -0.41, -0.15]  # the picture's centre, so its fingertip rests on the point
@@ -388,7 +392,6 @@ def tutorial_hand(strap_node, buckle_node):
             "size": [0.95, 0.95]}
     return {"name": "Hand", "children": [
         node("Moving", start, comps=[dict(hand), {"type": "HandLoop", "offset": v(*offset), "seconds": 1.4}]),
-        node("Still", stop, active=False, comps=[dict(hand)]),
     ]}
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Generates the UI's shape pictures (white, anti-aliased, tinted by the Image colour at run time):
-a rounded rectangle for 9-slice buttons and panels, a circle, a soft drop-shadow blob, and a
-pointing-hand badge. Pure Python (zlib + struct), so it needs nothing beyond the standard library.
+a rounded rectangle for 9-slice buttons and panels, a circle, a soft drop-shadow blob, a
+pointing-hand badge and a band that fades downward under a header. Pure Python (zlib + struct),
+so it needs nothing beyond the standard library.
 
 usage: tools/make_ui_pictures.py [OUT_DIR]   (default content/pictures/ui)
 """
@@ -202,6 +203,13 @@ def gift(size, open_lid=False):
     return px
 
 
+def shade_down(w, h):
+    """Opaque at the top, fading smoothly to nothing at the bottom: a soft band under a header."""
+    def cov(x, y):
+        return (1.0 - y / h) ** 1.8  # y counts from the top row
+    return shape(w, h, cov)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "content/pictures/ui"
     os.makedirs(out, exist_ok=True)
@@ -209,6 +217,7 @@ def main():
     write_png(os.path.join(out, "circle.png"), 128, 128, circle(128))
     write_png(os.path.join(out, "blob.png"), 128, 128, soft_blob(128))
     write_png(os.path.join(out, "hand.png"), 128, 128, hand(128))
+    write_png(os.path.join(out, "shade_down.png"), 4, 128, shade_down(4, 128))
     store = os.path.join(out, "store")
     os.makedirs(store, exist_ok=True)
     write_png(os.path.join(store, "padlock.png"), 128, 128, padlock(128))

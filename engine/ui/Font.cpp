@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "engine/core/App.h"
 
@@ -116,8 +115,7 @@ std::shared_ptr<Font> FontLibrary::Get(App& app, const std::string& path) {
     if (it != fonts_.end()) return it->second;
     auto font = std::shared_ptr<Font>(new Font());
     font->lib_ = lib_;
-    font->fallbackPaths_ = systemFallbacks;
-    font->faces_.resize(2);
+    font->faces_.resize(1);
     if (!lib_->lib) {
         app.log.Error("Font: FreeType did not start; text draws as boxes");
     } else if (auto bytes = app.ReadContent(path)) {
@@ -129,10 +127,10 @@ std::shared_ptr<Font> FontLibrary::Get(App& app, const std::string& path) {
             font->faces_[0] = std::move(face);
         } else {
             face->face = nullptr;
-            app.log.Error("Font \"" + path + "\" is not a font file; using the system font or boxes");
+            app.log.Error("Font \"" + path + "\" is not a font file; text draws as boxes");
         }
     } else {
-        app.log.Error("Font \"" + path + "\" could not be read; using the system font or boxes");
+        app.log.Error("Font \"" + path + "\" could not be read; text draws as boxes");
     }
     fonts_[path] = font;
     return font;
@@ -144,47 +142,8 @@ Font::~Font() {
     faces_.clear();  // before lib_
 }
 
-bool Font::HasSystemFallback() const {
-    return faces_.size() > 1 && faces_[1] != nullptr;
-}
-
-void Font::OpenFallback() {
-    fallbackTried_ = true;
-    if (!lib_ || !lib_->lib) return;
-    for (const std::string& path : fallbackPaths_) {
-        std::error_code ec;
-        if (path.empty() || !std::filesystem::exists(path, ec)) continue;
-        FT_Face probe = nullptr;
-        if (FT_New_Face(lib_->lib, path.c_str(), -1, &probe) != 0) continue;
-        FT_Long count = probe->num_faces;
-        FT_Done_Face(probe);
-        // Prefer the Simplified Chinese face of a collection; any face beats none.
-        FT_Long chosen = 0;
-        for (FT_Long i = 0; i < count; ++i) {
-            FT_Face f = nullptr;
-            if (FT_New_Face(lib_->lib, path.c_str(), i, &f) != 0) continue;
-            std::string family = f->family_name ? f->family_name : "";
-            FT_Done_Face(f);
-            if (family.find("CJK SC") != std::string::npos && family.find("Mono") == std::string::npos) {
-                chosen = i;
-                break;
-            }
-        }
-        auto face = std::make_unique<Face>();
-        if (FT_New_Face(lib_->lib, path.c_str(), chosen, &face->face) != 0) {
-            face->face = nullptr;
-            continue;
-        }
-        FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
-        faces_[1] = std::move(face);
-        return;
-    }
-}
-
 int Font::FaceFor(char32_t c) {
     if (faces_[0] && FT_Get_Char_Index(faces_[0]->face, c) != 0) return 0;
-    if (!fallbackTried_) OpenFallback();
-    if (faces_[1] && FT_Get_Char_Index(faces_[1]->face, c) != 0) return 1;
     return -1;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Font: glyphs from FreeType rasterised on demand into alpha-coverage atlas pages, and the text
-// layout the UI and 3D labels share. A codepoint is looked up along a fallback chain:
-//   the packaged face -> the system's full CJK face (when installed) -> a hollow box glyph,
-// so any string (a house-ad game name in any script, bad UTF-8) lays out and draws.
+// layout the UI and 3D labels share. A codepoint comes from the packaged face, or is drawn as a
+// hollow box glyph when the face lacks it, so any string (a house-ad game name in any script, bad
+// UTF-8) lays out and draws. There is no system font to fall back on: a phone has none of ours,
+// so the desktop must show the same boxes the phone would (a test keeps the game's own texts
+// within the packaged subset).
 // Fonts are cached per path in the App's FontLibrary service; they live as long as the App.
 
 #include <cstdint>
@@ -82,10 +84,8 @@ public:
 
     float LineHeight(float pixelSize);
     float Ascender(float pixelSize);
-    /// Which face a codepoint comes from: 0 packaged, 1 system fallback, -1 box.
+    /// Which face a codepoint comes from: 0 packaged, -1 box.
     int FaceFor(char32_t c);
-    /// True once the system face has been opened (it opens on the first missing glyph).
-    bool HasSystemFallback() const;
 
     /// Atlas pages (white RGB, coverage in alpha); draw with alphaMask.
     const std::vector<std::shared_ptr<Texture>>& pages() const { return pages_; }
@@ -103,7 +103,6 @@ private:
         int face = -1;
     };
     Font() = default;
-    void OpenFallback();
     const Glyph& GetGlyph(char32_t c, int pixelSize);
     bool Pack(int w, int h, Glyph& g);
     void Blit(const Glyph& g, const uint8_t* src, int pitch);
@@ -111,9 +110,7 @@ private:
     void SetSize(Face& f, int pixelSize);
 
     std::shared_ptr<detail::FtLibrary> lib_;    // outlives the faces below
-    std::vector<std::unique_ptr<Face>> faces_;  // [0] packaged (may be empty), [1] system fallback
-    std::vector<std::string> fallbackPaths_;
-    bool fallbackTried_ = false;
+    std::vector<std::unique_ptr<Face>> faces_;  // [0] packaged (may be empty)
     std::map<std::pair<char32_t, int>, Glyph> glyphs_;
     std::vector<std::shared_ptr<Texture>> pages_;
     std::vector<std::vector<uint8_t>> pagePixels_;  // RGBA, copied into the textures on change
@@ -132,11 +129,8 @@ public:
     /// The App's library (created on first use).
     static FontLibrary& Of(App& app);
     /// The font packaged at `path` ("fonts/NotoSansCJKsc-subset.otf"); when the file is missing
-    /// or corrupt the font still works from the system fallback or draws boxes (logged once).
+    /// or corrupt the font still lays out, drawing boxes (logged once).
     std::shared_ptr<Font> Get(App& app, const std::string& path);
-    /// Where the system's full CJK font is looked for; "" disables the fallback (tests).
-    std::vector<std::string> systemFallbacks = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                                "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"};
 
     static constexpr const char* kDefaultFont = "fonts/NotoSansCJKsc-subset.otf";
 

@@ -56,6 +56,13 @@ void CameraRig::Apply() {
     if (!cam || &cam->object() == &object()) return;
     eng::Vec3 pos = transform().position();
     eng::Quat rot = transform().rotation();
+    if (target_) {
+        // The view closes in from where the rig stood when the follow began: a truck's chase rig
+        // drives on after its lost load and would otherwise carry the view over and past it.
+        if (!held_) heldPos_ = pos, heldRot_ = rot, held_ = true;
+        pos = heldPos_;
+        rot = heldRot_;
+    }
     cam->fieldOfView = fieldOfView;
     if (!target_) {
         cam->transform().SetPosition(pos);
@@ -70,14 +77,23 @@ void CameraRig::Apply() {
     eng::Vec3 at = aim_;
     eng::Vec3 to = at - pos;
     eng::Vec3 eye = pos + to * (w * followCloser);
-    // Aim a little above the target so it sits below the middle of the screen, between the
-    // end panel's card and its buttons; the rig's own line of sight turns part of the way there.
-    eng::Vec3 up = rot * eng::Vec3{0, 1, 0};
-    eng::Vec3 aim = at + up * ((at - eye).Length() * followLift);
+    // Aim below the target so it sits in the upper half of the screen, above the end panel's
+    // loss card and its buttons; the rig's own line of sight turns part of the way there. The
+    // offset is taken across the line to the target, so the target lands at the same height on
+    // screen however steeply the view looks down at it.
+    const eng::Vec3 up = rot * eng::Vec3{0, 1, 0};
+    eng::Vec3 toTarget = at - eye;
+    const float distance = toTarget.Length();
+    eng::Vec3 across = up;
+    if (distance > 1e-4f) {
+        eng::Vec3 d = toTarget * (1 / distance);
+        eng::Vec3 flat = up - d * eng::Dot(up, d);
+        if (flat.Length() > 1e-4f) across = flat.Normalized();
+    }
+    eng::Vec3 aim = at - across * (distance * followLift);
     eng::Vec3 ahead = pos + rot * eng::Vec3{0, 0, 1} * to.Length();
     eng::Vec3 look = eng::Lerp(ahead, aim, w * followAim);
     cam->transform().SetPosition(eye);
     eng::Vec3 dir = look - eye;
-    if (dir.Length() > 1e-4f)
-        cam->transform().SetRotation(eng::Quat::LookRotation(dir, rot * eng::Vec3{0, 1, 0}));
+    if (dir.Length() > 1e-4f) cam->transform().SetRotation(eng::Quat::LookRotation(dir, up));
 }

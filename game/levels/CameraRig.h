@@ -2,7 +2,8 @@
 // CameraRig: the level's virtual camera. The main camera takes this object's pose (and the
 // rig's field of view) every frame, so the rig's CameraNoise shakes what the player sees. Told to
 // follow an object (what a crash threw out), it turns toward it and closes in a little over
-// `followSeconds` of real time, so a loss is seen; the rig itself, and every timing, stay as they
+// `followSeconds` of real time from where the rig stood at that moment, so a loss is seen, with
+// the object in the upper half of the screen; the rig itself, and every timing, stay as they
 // are. From the car level's crash window on it also watches the level's cargo (objects tagged
 // "Objects") and follows the first that leaves its place in the car by `thrownDistance`, so the
 // camera is already on its way in the moment between the crash and the loss panel.
@@ -18,8 +19,9 @@ public:
     float followSeconds = 0.6f;
     /// 0..1: how far toward the followed object the view turns and moves at most.
     float followAim = 1.0f, followCloser = 0.35f;
-    /// Where the followed object sits on screen: its distance times this below the view's centre.
-    float followLift = 0.12f;
+    /// Where the followed object sits on screen: its distance times this above the view's
+    /// centre, which puts it in the upper half, clear of the loss card and its buttons below.
+    float followLift = 0.23f;
     float thrownDistance = 1.0f;  ///< metres from its place in the car that count as thrown
 
     static void Describe(eng::Fields<CameraRig>& f) {
@@ -51,4 +53,7 @@ private:
     // The point framed, eased toward the target so a change of target does not jump the view.
     eng::Vec3 aim_;
     bool aimed_ = false;
+    eng::Vec3 heldPos_;  // the rig's pose when the follow began
+    eng::Quat heldRot_;
+    bool held_ = false;
 };

@@ -26,6 +26,9 @@ std::string InGamePanel::TitleFor(int level) {
 
 void InGamePanel::Open() {
     UIPanel::Open();
+    // The Go hand is the truck belts' to show, for their levels; an attempt starts without it,
+    // or one left from a truck level would point at the Go button of the car levels after it.
+    SetShown(goButtonHand, false);
     SetShown(skiplevelButton, false);
     SetShown(restartButton, true);
     if (TavoSdk::RemoteManager* remote = TavoSdk::RemoteManager::Instance();
@@ -42,6 +45,7 @@ void InGamePanel::OnGoButtonPressed() {
     SetShown(restartButton, false);
     SetShown(skiplevelButton, false);
     SetShown(goButton, false);
+    SetShown(goButtonHand, false);  // its job is done
     if (GameManager* gm = GameManager::Instance(); gm && gm->currentLevel)
         gm->currentLevel->OnGoButtonPressed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // InGamePanel: the overlay while a level is played: title, restart, skip (rewarded), Go, the
-// Go-button hand, the shop button with its drag hint, and the countdown label.
+// Go-button hand, the shop button with its drag hint, and the countdown label. The Go hand is
+// shown by the truck belts of the first levels; each attempt starts without it and Go hides it.
 
 #include "engine/ui/Graphic.h"
 #include "game/core/UIPanel.h"

@@ -39,3 +39,20 @@ void PlayOnlyHint::Update() {
     float& a = group_->alpha;
     a = a < target ? std::min(target, a + step) : std::max(target, a - step);
 }
+
+void PlayOnlyButton::Awake() {
+    group_ = object().GetComponent<eng::CanvasGroup>();
+    if (!group_) group_ = &object().AddComponent<eng::CanvasGroup>();
+}
+
+bool PlayOnlyButton::live() const {
+    GameManager* gm = GameManager::Instance();
+    return !gm || gm->gameState == GameState::play;
+}
+
+void PlayOnlyButton::LateUpdate() {
+    if (!group_) return;
+    const bool on = live();
+    group_->alpha = on ? 1.0f : dimmedAlpha;
+    group_->interactable = on;
+}

@@ -33,3 +33,22 @@ private:
     std::vector<eng::Ref<BeltEnd>> ends_;
     bool fastened_ = false;
 };
+
+/// PlayOnlyButton: a button that only acts while the game is in play (the shop button: the store
+/// pauses the level and its close resumes play, which would strand a countdown or a drive). Out
+/// of play it is drawn dimmed, label and all, through a canvas group on its object, and takes no
+/// taps, instead of looking live and doing nothing. The group only dims: the shop button's
+/// animation owns the scale of the same object.
+class PlayOnlyButton final : public eng::Component {
+public:
+    float dimmedAlpha = 0.45f;
+
+    static void Describe(eng::Fields<PlayOnlyButton>& f) { f("dimmedAlpha", &PlayOnlyButton::dimmedAlpha); }
+    void Awake() override;
+    void LateUpdate() override;
+    /// The button acts now.
+    bool live() const;
+
+private:
+    eng::Ref<eng::CanvasGroup> group_;
+};

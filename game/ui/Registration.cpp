@@ -2,11 +2,13 @@
 
 #include "engine/core/Registry.h"
 #include "game/ui/ConfettiBurst.h"
+#include "game/ui/CoveredHud.h"
 #include "game/ui/CursorCanvas.h"
 #include "game/ui/CustomButtonBase.h"
 #include "game/ui/EndGamePanel.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/InstantOfferPanel.h"
+#include "game/ui/LossCard.h"
 #include "game/ui/PlayOnlyHint.h"
 #include "game/ui/PopIn.h"
 #include "game/ui/SettingsPanel.h"
@@ -27,7 +29,10 @@ void RegisterGameUiComponents(eng::ComponentRegistry& r) {
     r.Add<FlashOnEnable>("FlashOnEnable");
     r.Add<ShopButton>("ShopButton");
     r.Add<PlayOnlyHint>("PlayOnlyHint");
+    r.Add<PlayOnlyButton>("PlayOnlyButton");
+    r.Add<CoveredHud>("CoveredHud");
     r.Add<EndGamePanel>("EndGamePanel");
+    r.Add<LossCard>("LossCard");
     r.Add<ConfettiBurst>("ConfettiBurst");
     r.Add<PopIn>("PopIn");
     r.Add<SettingsPanel>("SettingsPanel");

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <limits>
 
 #include "UiTestUtil.h"
@@ -6,8 +5,6 @@
 
 namespace eng::test {
 namespace {
-
-const char* kSystemCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 TEST(Utf8, BadBytesBecomeReplacementCharacters) {
     struct Case {
@@ -108,27 +105,23 @@ TEST_F(FontTest, WrapsCjkAnywhereLatinAtSpacesAndKeepsPunctuationOffLineStarts) 
     EXPECT_FALSE(fits(best + 1));
 }
 
-TEST_F(FontTest, MissingGlyphsFallBackThenDrawBoxes) {
-    // Thai is in no CJK font: a box with a width, never a crash.
+TEST_F(FontTest, GlyphsMissingFromTheSubsetDrawAsBoxes) {
+    // Thai is in no CJK font, and Hangul is outside the subset although the system's full CJK
+    // font has it: both are boxes with a width, as on a phone, never a crash.
     Font& f = Packaged();
     EXPECT_EQ(f.FaceFor(U'ก'), -1);
     EXPECT_GT(f.MeasureText("กข", 40).x, 20);
     TextLayoutOptions o;
     o.pixelSize = 40;
     EXPECT_EQ(f.Layout("กข \xFF", Rect{0, 0, 500, 100}, o).glyphs.size(), 3u);
-    // Hangul is outside the subset but in the system's full CJK font when it is installed.
-    if (std::filesystem::exists(kSystemCjk)) {
-        EXPECT_EQ(f.FaceFor(U'한'), 1);
-        EXPECT_TRUE(f.HasSystemFallback());
-    }
+    EXPECT_EQ(f.FaceFor(U'한'), -1);
+    EXPECT_NEAR(f.MeasureText("한", 40).x, f.MeasureText("ก", 40).x, 0.01f);
 }
 
 TEST_F(FontTest, WithoutAnyFontFileEverythingIsABox) {
     FontLibrary& lib = FontLibrary::Of(app);
-    lib.systemFallbacks.clear();
     auto f = lib.Get(app, "fonts/missing.otf");
-    EXPECT_TRUE(
-        app.log.Contains("Font \"fonts/missing.otf\" could not be read; using the system font or boxes"));
+    EXPECT_TRUE(app.log.Contains("Font \"fonts/missing.otf\" could not be read; text draws as boxes"));
     EXPECT_EQ(f->FaceFor(U'A'), -1);
     EXPECT_GT(f->MeasureText("AB", 30).x, 0);
     EXPECT_GT(f->LineHeight(30), 0);

@@ -1,6 +1,7 @@
 // The tutorial trucks in the game scene, played through the real pointer: the pointing hand of
-// level 1 demonstrates the drag until its strap is fastened and then stays still on the hook, and
-// the Go-button hint shows after a fastening on the truck levels below 4 only.
+// level 1 demonstrates the drag until its strap is fastened and then leaves the Go button's hand
+// alone on screen; the Go-button hint shows after a fastening on the truck levels below 4 only,
+// hides at Go, and is not carried over to the car levels that follow.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,8 +13,11 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/testkit/TestKit.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/MenuManager.h"
 #include "game/levels/Belt_Truck.h"
+#include "game/ui/InGamePanel.h"
 
 namespace {
 
@@ -56,25 +60,37 @@ struct TruckScene {
     }
 };
 
-TEST(TruckTutorial, TheMovingHandGivesWayToTheStillHandOnceTheStrapIsFastened) {
+TEST(TruckTutorial, TheMovingHandGivesWayToTheGoHandOnceTheStrapIsFastened) {
     TruckScene s(1);
     ASSERT_TRUE(s.Start());
-    const std::string moving = s.root + "/Hand/Moving", still = s.root + "/Hand/Still";
+    const std::string moving = s.root + "/Hand/Moving", goHand = "Canvas/InGamePanel/GoButton/Hand";
+    auto anyHandOnTheTruck = [&] {
+        eng::SceneObject* hands = s.t->Find(s.root + "/Hand");
+        if (!hands) return false;
+        for (eng::Transform* c : hands->transform().children())
+            if (c->object().activeInHierarchy()) return true;
+        return false;
+    };
     EXPECT_TRUE(s.Shown(moving));
-    EXPECT_FALSE(s.Shown(still));
+    EXPECT_FALSE(s.Shown(goHand));
     eng::Vec3 a = s.t->Find(moving)->transform().position();
     s.t.RunSeconds(0.5);
     EXPECT_GT((s.t->Find(moving)->transform().position() - a).Length(), 0.05f) << "the hand shows the drag";
 
     ASSERT_TRUE(s.Fasten());
-    EXPECT_FALSE(s.Shown(moving));
-    EXPECT_TRUE(s.Shown(still));
-    // Pulled out again, the strap leaves the still hand where it is.
+    EXPECT_FALSE(anyHandOnTheTruck()) << "nothing left pointing at the hook";
+    EXPECT_TRUE(s.Shown(goHand));
+    // Pulled out again, the strap does not bring the drag hand back: the player has done it once.
     ASSERT_TRUE(s.Play(R"({"drag": {"from": ")" + s.root + R"(/Ropes/Belt1/End", "to": ")" + s.root +
                        R"(/Truck/Cab", "seconds": 0.3}}, {"wait": 0.3})"));
     ASSERT_FALSE(s.t->Find(s.root + "/Ropes/Belt1/End")->GetComponent<Belt_Truck>()->isConnected);
-    EXPECT_TRUE(s.Shown(still));
-    EXPECT_FALSE(s.Shown(moving));
+    EXPECT_FALSE(anyHandOnTheTruck());
+
+    ASSERT_TRUE(s.Fasten());
+    ASSERT_TRUE(s.Play(R"({"tap": "Canvas/InGamePanel/GoButton"}, {"wait": 0.5})"));
+    ASSERT_EQ(GameManager::Instance()->gameState, GameState::countdown);
+    EXPECT_FALSE(anyHandOnTheTruck()) << "through the drive";
+    EXPECT_FALSE(s.t->Find(goHand)->activeSelf()) << "Go hides its hand";
 }
 
 TEST(TruckTutorial, TheGoHintShowsAfterAFasteningBelowLevelFourOnly) {
@@ -90,6 +106,47 @@ TEST(TruckTutorial, TheGoHintShowsAfterAFasteningBelowLevelFourOnly) {
         EXPECT_TRUE(s.Shown("Canvas/InGamePanel/GoButton"));
         EXPECT_EQ(s.Shown("Canvas/InGamePanel/GoButton/Hand"), c.hint);
     }
+}
+
+TEST(TruckTutorial, TheGoHintIsNotCarriedOverToTheCarLevelsPlayedNext) {
+    // Level 3 is the last truck with the hint, level 4 the first car level.
+    TruckScene s(3);
+    ASSERT_TRUE(s.Start());
+    const std::string goHand = "Canvas/InGamePanel/GoButton/Hand";
+    ASSERT_TRUE(s.Fasten());
+    ASSERT_TRUE(s.Shown(goHand));
+    // Skipped before Go (the rewarded ad paid out), and won the usual way after Go.
+    GameManager* gm = GameManager::Instance();
+    auto levelName = [&] { return gm->currentLevel ? gm->currentLevel->object().name : std::string(); };
+    MenuManager::Instance()->GetPanel<InGamePanel>()->SkipLevel();
+    ASSERT_TRUE(s.t.RunUntil([&] { return levelName() == "Level04"; }, 3));
+    ASSERT_TRUE(s.t.RunUntil([&] { return s.Shown("Level04/Ropes/Belt1/End"); }, 5));
+    s.t.RunSeconds(0.5);
+    ASSERT_TRUE(s.Play(
+        R"({"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
+                         {"wait": 0.3})"));
+    EXPECT_TRUE(s.Shown("Canvas/InGamePanel/GoButton"));
+    EXPECT_FALSE(s.Shown(goHand)) << "after a skip";
+
+    DataManager::Instance()->SetLevel(3);  // the truck belts read the saved level
+    gm->LoadLevel(3);
+    ASSERT_TRUE(s.t.RunUntil([&] { return s.Shown("Level03/Ropes/Belt1/End"); }, 5));
+    s.t.RunSeconds(0.5);
+    ASSERT_TRUE(s.Fasten());
+    ASSERT_TRUE(s.t->Find("Level03/Ropes/Belt1/End")->GetComponent<Belt_Truck>()->isConnected);
+    ASSERT_TRUE(s.Shown("Canvas/InGamePanel/GoButton"));
+    ASSERT_TRUE(s.Shown(goHand));
+    ASSERT_TRUE(
+        s.Play(R"({"tap": "Canvas/InGamePanel/GoButton"}, {"wait": 0.2}, {"key": "W"}, {"wait": 0.2})"));
+    ASSERT_EQ(gm->gameState, GameState::pause);
+    gm->LoadLevel(DataManager::Instance()->GetLevel());
+    ASSERT_TRUE(s.t.RunUntil([&] { return s.Shown("Level04/Ropes/Belt1/End"); }, 5));
+    s.t.RunSeconds(0.5);
+    ASSERT_TRUE(s.Play(
+        R"({"drag": {"from": "Level04/Ropes/Belt1/End", "to": "Level04/Buckles/Buckle1", "seconds": 0.4}},
+                         {"wait": 0.3})"));
+    EXPECT_TRUE(s.Shown("Canvas/InGamePanel/GoButton"));
+    EXPECT_FALSE(s.Shown(goHand)) << "after a win";
 }
 
 }  // namespace
