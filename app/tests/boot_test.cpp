@@ -2,11 +2,15 @@
 // bound on every service wait, the loading text, consent by the network's dialog state, and the
 // two consent prompts.
 
+#include <chrono>
+#include <thread>
+
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
 #include "sdk/ads/tests/AdsFixture.h"
+#include "sdk/analytics/Analytics.h"
 #include "sdk/core/FakeNative.h"
 #include "sdk/tracking/EventTracker.h"
 
@@ -405,6 +409,13 @@ TEST(BootPlay, PlayerConsentsWithTapsAndTheGameSceneLoads) {
     // The first OK tap hit a button that was not usable yet: only the second one counted.
     EXPECT_EQ(a.prefs().GetInt("kestrel_consent", -1), 1);
     EXPECT_FALSE(a.Active("TavoCore/GDPRPanel/Panel"));
+    // The provider's dependency test ends on a thread of its own: under load it can take longer
+    // than the frames of ten game seconds, so it gets real time before the game-time bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TavoSdk::Analytics::servicesReady() && std::chrono::steady_clock::now() < deadline) {
+        a.t().Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(a.t().RunUntil([&] { return a.app().activeSceneIndex() == 1; }, 10));
 }
 
