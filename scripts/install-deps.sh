@@ -16,6 +16,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev libfreetype-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
+  # both programs' command line (header-only: serves the arm64 build too)
+  libcli11-dev
   # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the
   # load test's client
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
@@ -43,7 +45,7 @@ for arg in "$@"; do
 done
 
 # The target's libraries: Multi-Arch "same" packages, installed beside the host's of the same
-# version. Header-only packages (nlohmann-json, stb's headers) serve both from /usr/include.
+# version. Header-only packages (nlohmann-json, CLI11, stb's headers) serve both from /usr/include.
 ARM64_PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   libsdl2-dev:arm64 libepoxy-dev:arm64 libbullet-dev:arm64 libfreetype-dev:arm64 libgif-dev:arm64
