@@ -1,5 +1,7 @@
 // strapgo: the game. Windowed by default; --headless runs on a fixed frame time without a window.
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,32 @@
 
 namespace {
 
+// SDL's own messages (its errors and warnings; its debug lines at --log-level debug) become lines of
+// the game's log under the module "SDL", for as long as that log lives, instead of bare stderr.
+class SdlLogToGameLog {
+public:
+    SdlLogToGameLog(eng::Log& log, eng::LogLevel least) {
+        SDL_LogGetOutputFunction(&previous_, &previousData_);
+        SDL_LogSetOutputFunction(&Write, &log);
+        if (least == eng::LogLevel::Debug) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_DEBUG);
+    }
+    ~SdlLogToGameLog() { SDL_LogSetOutputFunction(previous_, previousData_); }
+    SdlLogToGameLog(const SdlLogToGameLog&) = delete;
+    SdlLogToGameLog& operator=(const SdlLogToGameLog&) = delete;
+
+private:
+    static void Write(void* log, int /*category*/, SDL_LogPriority priority, const char* message) {
+        const eng::LogLevel level = priority >= SDL_LOG_PRIORITY_ERROR  ? eng::LogLevel::Error
+                                    : priority == SDL_LOG_PRIORITY_WARN ? eng::LogLevel::Warning
+                                    : priority == SDL_LOG_PRIORITY_INFO ? eng::LogLevel::Message
+                                                                        : eng::LogLevel::Debug;
+        static_cast<eng::Log*>(log)->WriteFrom(level, "SDL", message ? message : "");
+    }
+
+    SDL_LogOutputFunction previous_ = nullptr;
+    void* previousData_ = nullptr;  // SDL's, handed back as it was
+};
+
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -37,6 +65,7 @@ int Run(const app::Options& o, bool noDisplay) {
     ao.headless = o.headless;
     eng::App game(ao);
     game.log.SetLevel(o.logLevel);
+    const SdlLogToGameLog sdlLog(game.log, o.logLevel);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
         game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
     if (noDisplay)
