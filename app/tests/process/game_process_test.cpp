@@ -177,7 +177,8 @@ std::string ExitText(std::optional<int> status) {
 
 /// The texts of the lines of `output` that hold `text` (log lines without their time, level and
 /// module; with `withLevel`, as "LEVEL TEXT").
-std::vector<std::string> LinesHolding(const std::string& output, const std::string& text, bool withLevel = false) {
+std::vector<std::string> LinesHolding(const std::string& output, const std::string& text,
+                                      bool withLevel = false) {
     std::vector<std::string> found;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
