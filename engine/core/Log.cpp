@@ -224,7 +224,7 @@ Log::Log() : colour_(ColourTerminal()) {}
 Log::~Log() = default;
 
 void Log::Write(LogLevel level, std::string_view text, Where where) {
-    WriteFrom(level, ModuleOf(where.file_name()), text);
+    WriteFrom(level, ModuleOf(where.file), text);
 }
 
 void Log::WriteFrom(LogLevel level, std::string_view module, std::string_view text) {
@@ -293,7 +293,7 @@ static void Route(LogLevel level, std::string_view text, Log::Where where) {
     }
     // No App, so no start time and no chosen level: the level, the module and the plain text.
     if (level == LogLevel::Debug) return;
-    std::fprintf(stderr, "%s %s %s\n", LogLevelName(level), ModuleOf(where.file_name()).c_str(),
+    std::fprintf(stderr, "%s %s %s\n", LogLevelName(level), ModuleOf(where.file).c_str(),
                  RenderColourTags(text, false).c_str());
 }
 

@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,25 +47,33 @@ std::string RenderColourTags(std::string_view text, bool colour);
 std::string FormatLogLine(double seconds, LogLevel level, std::string_view module, std::string_view text,
                           bool colour);
 
+/// Where a line is logged from: the caller's source file, taken by a default argument
+/// (`LogSite::Here()`) at the call site. (std::source_location is not there for every compiler
+/// the project builds with.)
+struct LogSite {
+    const char* file = "";
+    static LogSite Here(const char* file = __builtin_FILE()) { return LogSite{file}; }
+};
+
 class Log {
 public:
-    using Where = std::source_location;
+    using Where = LogSite;
 
     Log();
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    void Message(std::string_view text, Where where = Where::current()) {
+    void Message(std::string_view text, Where where = Where::Here()) {
         Write(LogLevel::Message, text, where);
     }
-    void Warning(std::string_view text, Where where = Where::current()) {
+    void Warning(std::string_view text, Where where = Where::Here()) {
         Write(LogLevel::Warning, text, where);
     }
-    void Error(std::string_view text, Where where = Where::current()) { Write(LogLevel::Error, text, where); }
+    void Error(std::string_view text, Where where = Where::Here()) { Write(LogLevel::Error, text, where); }
     /// Detail for whoever asks for it (--log-level debug): hidden by default.
-    void Debug(std::string_view text, Where where = Where::current()) { Write(LogLevel::Debug, text, where); }
-    void Write(LogLevel level, std::string_view text, Where where = Where::current());
+    void Debug(std::string_view text, Where where = Where::Here()) { Write(LogLevel::Debug, text, where); }
+    void Write(LogLevel level, std::string_view text, Where where = Where::Here());
     /// Write with the module given by name (lines that come from a library, say).
     void WriteFrom(LogLevel level, std::string_view module, std::string_view text);
 
@@ -106,9 +113,9 @@ private:
 };
 
 /// Log through the running App's log, or to stderr when no App runs (tools, early start-up).
-void LogMessage(std::string_view text, Log::Where where = Log::Where::current());
-void LogWarning(std::string_view text, Log::Where where = Log::Where::current());
-void LogError(std::string_view text, Log::Where where = Log::Where::current());
-void LogDebug(std::string_view text, Log::Where where = Log::Where::current());
+void LogMessage(std::string_view text, Log::Where where = Log::Where::Here());
+void LogWarning(std::string_view text, Log::Where where = Log::Where::Here());
+void LogError(std::string_view text, Log::Where where = Log::Where::Here());
+void LogDebug(std::string_view text, Log::Where where = Log::Where::Here());
 
 }  // namespace eng

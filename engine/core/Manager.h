@@ -25,13 +25,13 @@ public:
 
     /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log, under the
     /// module of the caller (the manager's own folder), not this header's.
-    void Log(const std::string& message, eng::Log::Where where = eng::Log::Where::current()) const {
+    void Log(const std::string& message, eng::Log::Where where = eng::Log::Where::Here()) const {
         T* inst = Instance();
         const std::string& who = inst ? inst->object().name : this->object().name;
         app().log.Message("<color=white>[" + who + "]</color> ---> " + message, where);
     }
 
-    void SetStatus(Status s, eng::Log::Where where = eng::Log::Where::current()) {
+    void SetStatus(Status s, eng::Log::Where where = eng::Log::Where::Here()) {
         status = s;
         Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"), where);
     }
