@@ -125,10 +125,13 @@ CLI::Option* CommandLine::DecimalInto(const std::string& name, std::function<voi
             [name, store = std::move(store), range](const std::string& text) {
                 const auto value = ParseDecimal(text, range);
                 if (!value) {
-                    const std::string span = range.aboveLo ? "above " + Number(range.lo) + ", at most "
-                                                           : "from " + Number(range.lo) + " to ";
-                    throw CLI::ValidationError(name + " takes a number " + span + Number(range.hi) +
-                                               ", not " + Quoted(text));
+                    // A range open at the top says so, rather than naming the largest double.
+                    const bool bounded = range.hi < std::numeric_limits<double>::max();
+                    std::string span = range.aboveLo
+                                           ? "above " + Number(range.lo)
+                                           : (bounded ? "from " : "of at least ") + Number(range.lo);
+                    if (bounded) span += (range.aboveLo ? ", at most " : " to ") + Number(range.hi);
+                    throw CLI::ValidationError(name + " takes a number " + span + ", not " + Quoted(text));
                 }
                 store(*value);
             },

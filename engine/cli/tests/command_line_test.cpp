@@ -74,6 +74,7 @@ struct Bound {
     int count = 0;
     std::optional<double> seconds;
     std::string mode;
+    double open = 0;
 };
 
 void Describe(CommandLine& line, Bound& b) {
@@ -82,6 +83,7 @@ void Describe(CommandLine& line, Bound& b) {
     line.Texts("--many", b.many, "repeatable");
     line.Whole("--count", b.count, 1, 100, "a count")->envname("CLI_TEST_COUNT");
     line.Decimal("--seconds", b.seconds, DecimalRange{.lo = 0, .hi = 60}, "seconds", "S");
+    line.Decimal("--open", b.open, DecimalRange{}, "no upper bound");
     line.Choice(
         "--mode", {"fast", "slow"}, [&b](const std::string& m) { b.mode = m; }, "a mode");
 }
@@ -138,6 +140,7 @@ TEST(CommandLine, ErrorsAreOneLineNamingTheFlagAndTheValue) {
         {{"--count=101"}, "--count takes a whole number from 1 to 100, not \"101\""},
         {{"--seconds", "nan"}, "--seconds takes a number from 0 to 60, not \"nan\""},
         {{"--mode", "x"}, "--mode takes one of fast, slow, not \"x\""},
+        {{"--open", "-1"}, "--open takes a number of at least 0, not \"-1\""},
         // What the terminal would take for escape codes is not echoed back.
         {{"--count", "\x1b]0;title\x07"}, "--count takes a whole number from 1 to 100, not \"?]0;title?\""},
         {{"--count", std::string(100, '9')}, "not \"9999999999999999999999999999999999999999...\""},
