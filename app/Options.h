@@ -1,9 +1,13 @@
 #pragma once
 // Command-line options of strapgo.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/cli/CommandLine.h"
+#include "engine/core/Log.h"
 
 namespace app {
 
@@ -23,6 +27,10 @@ struct Options {
     std::string scriptFile;
     std::string dumpState;
     std::string logFile;
+    /// --log-level: the least severe line written to stderr and the --log file.
+    eng::LogLevel logLevel = eng::LogLevel::Message;
+    /// --gles: the same switch as the setting display.gles (an explicit --set wins).
+    bool gles = false;
     std::string screenshot;
     int scene = 0;
     bool autoplay = false;
@@ -31,7 +39,6 @@ struct Options {
     int levels = 0;
     /// --seed: the random seed; without it each run seeds from the clock (RunSeed).
     std::optional<unsigned long long> seed;
-    bool help = false;
 };
 
 inline constexpr double kHeadlessDt = 1.0 / 60.0;
@@ -58,9 +65,31 @@ inline bool PaceToRealClock(const Options& o, bool windowed, bool networkPending
     return windowed || !o.fast || networkPending;
 }
 
-/// Parse argv; on a bad flag returns nullopt and fills `error`.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
-const char* UsageText();
+/// Every flag of strapgo, bound to `o`, in the order the help lists them: a new flag goes here.
+void DescribeOptions(eng::cli::CommandLine& line, Options& o);
+
+struct ParsedOptions {
+    eng::cli::Outcome outcome = eng::cli::Outcome::Run;
+    Options options;
+    std::string error;  ///< with UsageError: one line naming the flag
+};
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+/// The arguments after the program name, as tests give them.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+/// Print the help, the version or the usage error a parse asks for; its exit code, or nullopt to run.
+std::optional<int> ReportParse(const ParsedOptions& parsed);
+std::string HelpText();
+
+/// The settings overrides a run applies, in order: the headless run's own, --gles, then --set.
+std::vector<std::string> SettingOverrides(const Options& o, bool headless);
+/// Make sure a settings file (--settings, or STRAPGO_SETTINGS when `environmentFile` is given) can
+/// be read as a JSON object. False, with `error` naming it and why, when it cannot: a run with
+/// settings other than those asked for (hosts, stand-ins) would quietly be another run.
+bool CheckSettingsFiles(const Options& o, const char* environmentFile, std::string& error);
+
+/// True when a windowed run has no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set
+/// (`get` reads the environment), unless SDL_VIDEODRIVER names a driver that needs neither.
+bool NoDisplay(const std::function<const char*(const char*)>& get);
 /// Make sure an explicit --data-dir exists as a writable folder (creating it and its parents).
 /// False, with `error` naming the folder and the reason, when it cannot: the game must then stop
 /// rather than keep the player's saves somewhere else. True when no --data-dir was given.

@@ -1,8 +1,11 @@
 // strapgo: the game. Windowed by default; --headless runs on a fixed frame time without a window.
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/Engine.h"
@@ -18,13 +21,40 @@
 
 namespace {
 
+// SDL's own messages (its errors and warnings; its debug lines at --log-level debug) become lines of
+// the game's log under the module "SDL", for as long as that log lives, instead of bare stderr.
+class SdlLogToGameLog {
+public:
+    SdlLogToGameLog(eng::Log& log, eng::LogLevel least) {
+        SDL_LogGetOutputFunction(&previous_, &previousData_);
+        SDL_LogSetOutputFunction(&Write, &log);
+        if (least == eng::LogLevel::Debug) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_DEBUG);
+    }
+    ~SdlLogToGameLog() { SDL_LogSetOutputFunction(previous_, previousData_); }
+    SdlLogToGameLog(const SdlLogToGameLog&) = delete;
+    SdlLogToGameLog& operator=(const SdlLogToGameLog&) = delete;
+
+private:
+    static void Write(void* log, int /*category*/, SDL_LogPriority priority, const char* message) {
+        const eng::LogLevel level = priority >= SDL_LOG_PRIORITY_ERROR  ? eng::LogLevel::Error
+                                    : priority == SDL_LOG_PRIORITY_WARN ? eng::LogLevel::Warning
+                                    : priority == SDL_LOG_PRIORITY_INFO ? eng::LogLevel::Message
+                                                                        : eng::LogLevel::Debug;
+        static_cast<eng::Log*>(log)->WriteFrom(level, "SDL", message ? message : "");
+    }
+
+    SDL_LogOutputFunction previous_ = nullptr;
+    void* previousData_ = nullptr;  // SDL's, handed back as it was
+};
+
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int Run(const app::Options& o) {
+/// `noDisplay`: a windowed run was asked for with no display to open; `o` is then headless.
+int Run(const app::Options& o, bool noDisplay) {
     // First, so a signal during start-up is kept and quits the run as soon as its loop begins.
     const app::QuitSignals signals;
     eng::AppOptions ao;
@@ -34,16 +64,18 @@ int Run(const app::Options& o) {
                                   std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     ao.headless = o.headless;
     eng::App game(ao);
+    game.log.SetLevel(o.logLevel);
+    const SdlLogToGameLog sdlLog(game.log, o.logLevel);
     if (!o.logFile.empty() && !game.log.OpenFile(o.logFile))
         game.log.Warning("Log file \"" + o.logFile + "\" could not be opened");
+    if (noDisplay)
+        game.log.Message(
+            "strapgo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless");
     eng::PlatformOptions po;
     po.dataDir = o.dataDir;
     po.contentDir = o.contentDir;
     po.settingsFile = o.settingsFile;
-    // A headless run has no desktop to show a browser on: links are logged, not opened (a bot
-    // tapping an ad's install button would otherwise start a browser per tap). --set still wins.
-    if (o.headless) po.overrides.push_back("platform.openUrl=log");
-    po.overrides.insert(po.overrides.end(), o.sets.begin(), o.sets.end());
+    po.overrides = app::SettingOverrides(o, o.headless);
     po.offline = o.offline;
     auto& platform = game.SetService(std::make_shared<eng::Platform>(po));
     game.log.Message("strapgo: saves and preferences in " + platform.paths.PersistentDir());
@@ -149,19 +181,17 @@ int Run(const app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const app::ParsedOptions parsed = app::ParseOptions(argc, argv);
+    if (auto code = app::ReportParse(parsed)) return *code;
+    app::Options options = parsed.options;
     std::string error;
-    auto options = app::ParseOptions(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "strapgo: %s\n%s", error.c_str(), app::UsageText());
-        return 2;
-    }
-    if (options->help) {
-        std::fputs(app::UsageText(), stdout);
-        return 0;
-    }
-    if (!app::PrepareDataDir(*options, error)) {
+    if (!app::PrepareDataDir(options, error) ||
+        !app::CheckSettingsFiles(options, std::getenv("STRAPGO_SETTINGS"), error)) {
         std::fprintf(stderr, "strapgo: %s\n", error.c_str());
         return 2;
     }
-    return Run(*options);
+    // SDL would otherwise fall back to its offscreen driver and draw into a window no one sees.
+    const bool noDisplay = !options.headless && app::NoDisplay(std::getenv);
+    if (noDisplay) options.headless = true;
+    return Run(options, noDisplay);
 }

@@ -18,6 +18,8 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev
   # pictures: PNG (libpng; zlib for the tests' own PNGs) and JPEG (libjpeg-turbo's TurboJPEG API)
   libpng-dev zlib1g-dev libturbojpeg0-dev
+  # both programs' command line (header-only: serves the arm64 build too)
+  libcli11-dev
   # dev server and test peers; the PostgreSQL server for the store tests' throwaway cluster; the
   # load test's client
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
@@ -45,7 +47,7 @@ for arg in "$@"; do
 done
 
 # The target's libraries: Multi-Arch "same" packages, installed beside the host's of the same
-# version. Header-only packages (nlohmann-json) serve both from /usr/include.
+# version. Header-only packages (nlohmann-json, CLI11) serve both from /usr/include.
 ARM64_PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   libsdl2-dev:arm64 libepoxy-dev:arm64 libbullet-dev:arm64 libfreetype-dev:arm64 libgif-dev:arm64

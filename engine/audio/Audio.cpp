@@ -38,6 +38,9 @@ Audio::Audio(App& app, AudioOptions options)
     device_->AttachStream(stream_.get());
     if (driver_.empty())
         app_.log.Warning("audio: no audio device could be opened, not even SDL's dummy driver; silent");
+    else if (!device_->realFailure().empty())
+        app_.log.Message("audio: no sound device (" + device_->realFailure() + "); playing through SDL's \"" +
+                         driver_ + "\" driver");
     else
         app_.log.Message("audio: playing through SDL's \"" + driver_ + "\" driver");
 }

@@ -8,7 +8,56 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/core/Log.h"
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+
+#include <cstdarg>
+#endif
+
 namespace eng::audio_detail {
+
+#if defined(__linux__) && !defined(__ANDROID__)
+// ALSA writes every failed probe of a missing sound card to stderr (eight lines on a machine
+// without one) before SDL moves on. SDL loads the library itself; the same loaded library's
+// error handler is pointed at the debug log here while the device is open, and reset after.
+class AlsaErrorsToLog {
+public:
+    AlsaErrorsToLog() : lib_(::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+        if (!lib_) return;
+        setHandler_ = reinterpret_cast<SetHandler>(::dlsym(lib_.get(), "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&ToLog);
+    }
+    ~AlsaErrorsToLog() {
+        if (setHandler_) setHandler_(nullptr);  // ALSA's own handler again
+    }
+    AlsaErrorsToLog(const AlsaErrorsToLog&) = delete;
+    AlsaErrorsToLog& operator=(const AlsaErrorsToLog&) = delete;
+
+private:
+    using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    using SetHandler = int (*)(Handler);
+    struct Close {
+        void operator()(void* lib) const { ::dlclose(lib); }
+    };
+
+    static void ToLog(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                      const char* fmt, ...) {
+        char text[512];
+        va_list args;
+        va_start(args, fmt);
+        std::vsnprintf(text, sizeof text, fmt, args);
+        va_end(args);
+        LogDebug(std::string("audio: ALSA: ") + text);
+    }
+
+    std::unique_ptr<void, Close> lib_;
+    SetHandler setHandler_ = nullptr;
+};
+#else
+class AlsaErrorsToLog {};
+#endif
 
 namespace {
 
@@ -46,6 +95,7 @@ struct MixerDevice::Sample {
 
 MixerDevice::MixerDevice(const Setup& setup, AudioCapture& capture) : setup_(setup), capture_(capture) {
     const bool tryReal = !setup.dummy;
+    if (tryReal) alsaErrors_ = std::make_unique<AlsaErrorsToLog>();
     for (int attempt = tryReal ? 0 : 1; attempt < 2 && !mixerOpen_; ++attempt) {
         const bool dummy = attempt == 1;
         // Override so a stray SDL_AUDIODRIVER in the environment cannot send a headless run to
@@ -54,13 +104,17 @@ MixerDevice::MixerDevice(const Setup& setup, AudioCapture& capture) : setup_(set
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         else
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (!dummy) realFailure_ = SDL_GetError();
+            continue;
+        }
         if (Mix_OpenAudioDevice(setup.frequency, AUDIO_S16SYS, 2, setup.bufferFrames, nullptr, 0) == 0) {
             mixerOpen_ = true;
             audioInit_ = true;
             const char* d = SDL_GetCurrentAudioDriver();
             driver_ = d ? d : "";
         } else {
+            if (!dummy) realFailure_ = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }

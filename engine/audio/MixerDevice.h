@@ -52,6 +52,8 @@ struct Command {
     std::string name;
 };
 
+class AlsaErrorsToLog;
+
 class MixerDevice {
 public:
     struct Setup {
@@ -67,6 +69,8 @@ public:
 
     /// Empty when no device could be opened at all.
     const std::string& driver() const { return driver_; }
+    /// Why the real device could not be opened (SDL's error), when it was tried and failed.
+    const std::string& realFailure() const { return realFailure_; }
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     void AttachStream(PcmStream* s) { stream_ = s; }
@@ -95,7 +99,9 @@ private:
 
     Setup setup_;
     AudioCapture& capture_;
+    std::unique_ptr<AlsaErrorsToLog> alsaErrors_;  // before the device opens, after it closes
     std::string driver_;
+    std::string realFailure_;
     int rate_ = 44100, channels_ = 2;
     bool audioInit_ = false, mixerOpen_ = false;
     std::atomic<PcmStream*> stream_{nullptr};

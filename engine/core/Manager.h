@@ -23,16 +23,17 @@ public:
     /// The live manager of type T, or nullptr before the first one is created.
     static T* Instance() { return SingleInstance<T>::Get(); }
 
-    /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log.
-    void Log(const std::string& message) const {
+    /// "<color=white>[{object of Instance}]</color> ---> {message}" to the debug log, under the
+    /// module of the caller (the manager's own folder), not this header's.
+    void Log(const std::string& message, eng::Log::Where where = eng::Log::Where::Here()) const {
         T* inst = Instance();
         const std::string& who = inst ? inst->object().name : this->object().name;
-        app().log.Message("<color=white>[" + who + "]</color> ---> " + message);
+        app().log.Message("<color=white>[" + who + "]</color> ---> " + message, where);
     }
 
-    void SetStatus(Status s) {
+    void SetStatus(Status s, eng::Log::Where where = eng::Log::Where::Here()) {
         status = s;
-        Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"));
+        Log(std::string("Status : ") + (s == Status::ready ? "ready" : "wait"), where);
     }
     Status GetStatus() const { return status; }
 

@@ -28,11 +28,14 @@ void DeepMerge(Json& into, const Json& layer) {
 
 Settings Settings::Load(const Paths& paths, const SettingsSources& sources) {
     Settings s;
-    s.MergeText(paths.ReadPackaged("settings.json"),
-                "packaged settings " + paths.PackagedPath("settings.json"));
+    const bool packaged = s.MergeText(paths.ReadPackaged("settings.json"),
+                                      "packaged settings " + paths.PackagedPath("settings.json"));
+    // Without the packaged file there is nothing to check a key against; it was warned about.
+    const Json known = packaged ? s.root_ : Json();
     if (!sources.settingsFile.empty()) s.MergeFile(sources.settingsFile, "--settings file");
     if (!sources.environmentFile.empty()) s.MergeFile(sources.environmentFile, "STRAPGO_SETTINGS file");
-    for (const std::string& assignment : sources.overrides) s.ApplyOverride(assignment);
+    for (const std::string& assignment : sources.overrides)
+        s.ApplyOverride(assignment, packaged ? &known : nullptr);
     return s;
 }
 
@@ -63,7 +66,21 @@ void Settings::Merge(const Json& layer) {
     if (layer.is_object()) DeepMerge(root_, layer);
 }
 
-bool Settings::ApplyOverride(std::string_view assignment) {
+namespace {
+
+// What a setting of the packaged value's type takes, or nullptr when `value` fits it.
+const char* TypeWanted(const Json& packaged, const Json& value) {
+    if (packaged.is_string()) return value.is_primitive() && !value.is_null() ? nullptr : "a string";
+    if (packaged.is_number()) return value.is_number() ? nullptr : "a number";
+    if (packaged.is_boolean()) return value.is_boolean() ? nullptr : "true or false";
+    if (packaged.is_object()) return value.is_object() ? nullptr : "a JSON object";
+    if (packaged.is_array()) return value.is_array() ? nullptr : "a JSON list";
+    return nullptr;
+}
+
+}  // namespace
+
+bool Settings::ApplyOverride(std::string_view assignment, const Json* known) {
     size_t eq = assignment.find('=');
     if (eq == std::string_view::npos) {
         LogWarning("Settings: --set \"" + LogSafe(assignment) + "\" has no \"=\"; ignored");
@@ -72,7 +89,23 @@ bool Settings::ApplyOverride(std::string_view assignment) {
     std::string_view key = assignment.substr(0, eq);
     std::string_view text = assignment.substr(eq + 1);
     std::optional<Json> parsed = ParseJson(text);
-    return Set(key, parsed ? std::move(*parsed) : Json(std::string(text)));
+    Json value = parsed ? std::move(*parsed) : Json(std::string(text));
+    if (auto parts = SplitKey(key); known && parts) {
+        const Json* packaged = known;
+        for (const std::string& part : *parts) {
+            auto it = packaged->is_object() ? packaged->find(part) : packaged->end();
+            packaged = packaged->is_object() && it != packaged->end() ? &*it : nullptr;
+            if (!packaged) break;
+        }
+        if (!packaged) {
+            LogWarning("Settings: --set " + LogSafe(key) + ": no such setting in settings.json; set anyway");
+        } else if (const char* wanted = TypeWanted(*packaged, value)) {
+            LogWarning("Settings: --set " + LogSafe(key) + " takes " + wanted + ", not " + LogSafe(text) +
+                       "; ignored");
+            return false;
+        }
+    }
+    return Set(key, std::move(value));
 }
 
 std::optional<std::vector<std::string>> Settings::SplitKey(std::string_view dottedKey) {

@@ -4,7 +4,10 @@
 //   2. a file given with --settings FILE,
 //   3. the file named by the environment variable STRAPGO_SETTINGS,
 //   4. --set dotted.key=value overrides (value parsed as JSON when it parses, else a string).
-// A missing or malformed layer is logged and skipped; it never stops start-up.
+// A missing or malformed layer is logged and skipped; it never stops start-up (the game's command
+// line refuses an unusable --settings file before it gets here). The packaged file names every
+// setting: an override of a key it lacks is set with a warning, one whose value has another type
+// than the packaged value is refused with a warning.
 
 #include <optional>
 #include <string>
@@ -47,8 +50,11 @@ public:
     bool MergeFile(const std::string& path, std::string_view from);
     /// Merge an object deeply: objects combine key by key, anything else replaces.
     void Merge(const Json& layer);
-    /// Apply "dotted.key=value"; false (and a warning) when it has no "=" or a bad key.
-    bool ApplyOverride(std::string_view assignment);
+    /// Apply "dotted.key=value"; false (and a warning) when it has no "=" or a bad key. With
+    /// `known` (the packaged settings), a key it does not hold is set with a warning, and a value
+    /// of another type than the known one is not set (a warning names the key): a string setting
+    /// takes any number or bool as its text, a number setting a number, a bool setting a bool.
+    bool ApplyOverride(std::string_view assignment, const Json* known = nullptr);
 
     /// The value at "a.b.c", or nullptr when any part is missing. Do not keep it across a Set.
     const Json* Get(std::string_view dottedKey) const;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +70,21 @@ void ExpectPromptQuit(double took, const std::string& context) {
 
 // One run of the game binary; its stdout and stderr go to one file. Killed if it is still running
 // when the test lets go of it.
+/// A log line as the game writes it ("   1.234 warning sdk/core        TEXT") split up; a line that
+/// is not a log line (the bot's table on stdout) is all text.
+struct Written {
+    std::string level, text;
+};
+Written SplitLogLine(const std::string& line) {
+    static const std::regex kLogLine(R"(^ *[0-9]+\.[0-9]{3} (error|warning|info|debug) +[^ ]+ +(.*)$)");
+    std::smatch m;
+    if (std::regex_match(line, m, kLogLine)) return {m[1], m[2]};
+    return {"", line};
+}
+std::string LogText(const std::string& line) {
+    return SplitLogLine(line).text;
+}
+
 class GameProcess {
 public:
     /// Start `argv` (GameCommand: the game and its arguments) in the test's environment plus
@@ -118,14 +134,14 @@ public:
     void Signal(int signal) const { ::kill(pid_, signal); }
     std::string Output() const { return eng::ReadWholeFile(output_).value_or(""); }
 
-    /// Wait until the output holds a line starting with `prefix`; false once the game has ended
-    /// or `seconds` passed.
+    /// Wait until the output holds a log line whose text starts with `prefix`; false once the
+    /// game has ended or `seconds` passed.
     bool WaitForLine(const std::string& prefix, double seconds) {
         const auto start = Clock::now();
         while (SecondsSince(start) < seconds) {
             std::istringstream lines(Output());
             for (std::string line; std::getline(lines, line);)
-                if (line.starts_with(prefix)) return true;
+                if (LogText(line).starts_with(prefix)) return true;
             if (Exited(0)) return false;
             std::this_thread::sleep_for(10ms);
         }
@@ -159,12 +175,17 @@ std::string ExitText(std::optional<int> status) {
     return "wait status " + std::to_string(*status);
 }
 
-/// The lines of `output` that hold `text`.
-std::vector<std::string> LinesHolding(const std::string& output, const std::string& text) {
+/// The texts of the lines of `output` that hold `text` (log lines without their time, level and
+/// module; with `withLevel`, as "LEVEL TEXT").
+std::vector<std::string> LinesHolding(const std::string& output, const std::string& text,
+                                      bool withLevel = false) {
     std::vector<std::string> found;
     std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(text) != std::string::npos) found.push_back(line);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(text) == std::string::npos) continue;
+        const Written w = SplitLogLine(line);
+        found.push_back(withLevel ? w.level + " " + w.text : w.text);
+    }
     return found;
 }
 
@@ -486,7 +507,7 @@ TEST_P(FailedScriptStep, EndsTheRunAtOnceWithExitStatus1) {
     const double took = SecondsSince(start);
     const std::string out = game.Output();
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << ExitText(status) << "\n" << out;
-    EXPECT_EQ(LinesHolding(out, "Script: step"), std::vector<std::string>{c.logged}) << out;
+    EXPECT_EQ(LinesHolding(out, "Script: step", true), std::vector<std::string>{c.logged}) << out;
     // Start-up, the script's own waits, and the teardown; nowhere near the minute.
     EXPECT_LT(took, 15 * QuitBudgetSeconds()) << out;
 }
@@ -496,10 +517,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"WaitForTimesOut",
                    R"([ { "wait": 0.5 }, { "waitFor": "Nowhere/Panel", "timeout": 1 }, { "key": "W" } ])",
-                   R"([error] Script: step 2: waitFor "Nowhere/Panel" timed out)"},
+                   R"(error Script: step 2: waitFor "Nowhere/Panel" timed out)"},
         ScriptCase{"TapOnAMissingObject",
                    R"([ { "wait": 0.5 }, { "tap": "Level/NoSuchBelt/End" }, { "key": "W" } ])",
-                   R"([error] Script: step 2: tap target not found: "Level/NoSuchBelt/End")"}),
+                   R"(error Script: step 2: tap target not found: "Level/NoSuchBelt/End")"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -210,6 +210,49 @@ TEST_F(SettingsTest, ShippedSettingsHoldEveryKeyTheAppReads) {
     ASSERT_NE(s.Get("services"), nullptr);
     EXPECT_TRUE(s.Get("services")->is_object());
     EXPECT_EQ(s.GetString("platform.openUrl"), "desktop");
+    EXPECT_EQ(s.GetInt("display.width"), 540);
+    EXPECT_EQ(s.GetInt("display.height"), 960);
+    EXPECT_EQ(s.GetString("services.mediation.networkName"), "Local Test Network");
+}
+
+// The packaged file names every setting, so a --set with a typo or a value the setting cannot
+// take says so at once, naming the key, instead of being read as a default later or never.
+TEST_F(SettingsTest, SetIsCheckedAgainstThePackagedKeysAndTypes) {
+    Paths paths = ContentIn(R"({"audio": {"driver": "auto"}, "display": {"gles": false, "width": 540},
+                                "app": {"version": "1.0.0"}, "services": {"mediation": {"fillRate": 1.0}}})");
+    struct Case {
+        const char* assignment;
+        const char* key;
+        Json expected;        ///< the value after the load
+        const char* warning;  ///< nullptr: none
+    } cases[] = {
+        {"audio.driver=dummy", "audio.driver", "dummy", nullptr},
+        {"app.version=2", "app.version", 2, nullptr},  // a string setting reads a number as its text
+        {"display.width=1080", "display.width", 1080, nullptr},
+        {"services.mediation.fillRate=0", "services.mediation.fillRate", 0, nullptr},
+        {"display.gles=true", "display.gles", true, nullptr},
+        {"display.gles=yes", "display.gles", false,
+         "--set display.gles takes true or false, not yes; ignored"},
+        {"display.width=wide", "display.width", 540, "--set display.width takes a number, not wide; ignored"},
+        {"audio.driver={\"a\":1}", "audio.driver", "auto", "--set audio.driver takes a string"},
+        {"services.mediation=0", "services.mediation.fillRate", 1.0,
+         "--set services.mediation takes a JSON object"},
+        {"audio.drvier=dummy", "audio.drvier", "dummy",
+         "--set audio.drvier: no such setting in settings.json; set anyway"},
+        {"display.gles.on=1", "display.gles.on", 1, "--set display.gles.on: no such setting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        app->log.ClearCaptured();
+        Settings s = Settings::Load(paths, SettingsSources{.overrides = {c.assignment}});
+        const Json* v = s.Get(c.key);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(*v, c.expected);
+        EXPECT_EQ(WarningCount(), c.warning ? 1 : 0);
+        if (c.warning) {
+            EXPECT_TRUE(Logged(LogLevel::Warning, c.warning));
+        }
+    }
 }
 
 TEST_F(SettingsTest, PlatformBuildsItsLayersFromTheCommandLine) {
