@@ -115,7 +115,8 @@ describe("the dashboard", () => {
     await page.$eval("#sw-ads_interval", (i) => { i.value = "40"; i.dispatchEvent(new Event("input")); });
     await page.click("#sw-overworld_on_off");
     await page.click("#remote-save");
-    await page.waitForFunction(() => document.querySelector("#notice").textContent.includes("next launch"));
+    // The fill rate's notice also says "next launch": wait for the save's own words.
+    await page.waitForFunction(() => document.querySelector("#notice").textContent.includes("Remote document saved"));
     const doc = await (await fetch(`${base}/remote-config`)).json();
     assert.equal(doc.ads_interval, "40");
     assert.equal(doc.overworld_on_off, "0");
