@@ -104,9 +104,10 @@ TEST_P(StillStraps, DrawTheRecordedMeshesAtRestAndFastenedInEveryRopeSkin) {
     eng::Json steps = eng::Json::array();
     for (const auto& [end, buckle] : sol->pairs) {
         steps.push_back({{"waitFor", root + "/" + end}, {"timeout", 10}});
-        steps.push_back({{"drag", {{"from", root + "/" + end},
-                                   {"to", root + "/" + buckle},
-                                   {"seconds", bot::LoadBotConfig(w.t.app()).dragSeconds}}}});
+        steps.push_back({{"drag",
+                          {{"from", root + "/" + end},
+                           {"to", root + "/" + buckle},
+                           {"seconds", bot::LoadBotConfig(w.t.app()).dragSeconds}}}});
         steps.push_back({{"wait", 0.25}});
     }
     ASSERT_TRUE(w.input->LoadScript(eng::Json{{"steps", steps}}.dump()));
