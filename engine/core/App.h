@@ -262,6 +262,8 @@ private:
     };
     PassList passes_[3];
     void RunPass(int pass);
+    template <void (Component::*hook)()>
+    void RunPassOf(PassList& list, uint8_t bit);
     void CompactPass(PassList& list, int pass);
     std::vector<Component*> pendingStart_;
     // Weak: a queued target can be freed before the flush (its subtree went first, or a scene load).

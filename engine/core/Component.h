@@ -30,7 +30,8 @@ public:
     /// The scene object this component is attached to ("gameObject").
     SceneObject& object() const { return *owner_; }
     Transform& transform() const;
-    App& app() const;
+    /// The App it runs in (inline: per-frame hooks ask for it, and it saves a trip to the object).
+    App& app() const { return *app_; }
     /// Name of the owning object.
     const std::string& name() const;
     /// Registered type name ("Belt"), or "" for an unregistered type.
@@ -39,7 +40,7 @@ public:
     bool enabled() const { return enabled_; }
     /// Enable or disable; fires OnEnable/OnDisable when the object is active in the hierarchy.
     void SetEnabled(bool on);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabled_ && !destroyed_ && objectActive_; }
 
     template <class T>
     T* GetComponent() const;
@@ -89,7 +90,11 @@ private:
     friend class SceneObject;
     friend class App;
     SceneObject* owner_ = nullptr;
+    App* app_ = nullptr;
     std::string typeName_;
+    // The owner's activeInHierarchy, kept here by the owner so that the frame's passes, which ask
+    // every component every frame, never have to load the object.
+    bool objectActive_ = false;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

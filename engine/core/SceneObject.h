@@ -93,6 +93,8 @@ private:
     friend class Transform;
     friend class Component;
     void RefreshActive(bool parentActive);
+    /// activeInHierarchy_ and its copy in every component (Component::objectActive_).
+    void SetActiveInHierarchy(bool on);
     void ActivateComponents();
     void DeactivateComponents();
 
