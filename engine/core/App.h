@@ -173,6 +173,12 @@ public:
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    /// The service of type T as a shared handle, for whatever must hold on to it; null when absent.
+    template <class T>
+    std::shared_ptr<T> SharedService() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
     /// Forget the service of type T (tests: an App without some outside service).
     template <class T>
     void RemoveService() {

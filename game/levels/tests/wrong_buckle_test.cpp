@@ -47,14 +47,15 @@ TEST_P(Mistakes, RightPairsWinEveryListedMistakeLoses) {
     auto s = SolutionOf(level);
     ASSERT_TRUE(s) << leveltest::LevelFile(level) << " has no solution entry";
 
-    auto right = PlayWithBot(level, bot::BotPlan::Solve, std::nullopt, frameTime);
+    auto sounds = std::make_shared<eng::SoundLibrary>();  // decoded once for every attempt
+    auto right = PlayWithBot(level, bot::BotPlan::Solve, std::nullopt, frameTime, sounds);
     ASSERT_TRUE(right.finished) << "no result with the right pairs";
     EXPECT_TRUE(right.won) << "lost with the right pairs: " << right.gameOver;
     EXPECT_EQ(right.gameOver, "") << "a detector was reached with the right pairs";
 
     for (const bot::LevelMistake& m : s->mistakes) {
         SCOPED_TRACE(m.name);
-        auto wrong = PlayWithBot(level, bot::BotPlan::Solve, m.pairs, frameTime);
+        auto wrong = PlayWithBot(level, bot::BotPlan::Solve, m.pairs, frameTime, sounds);
         ASSERT_TRUE(wrong.finished) << "no result";
         if (ForgivenAt(frameTime, level, m.name)) {
             EXPECT_TRUE(wrong.won) << "lost at 20 frames a second, which it used to win: " << wrong.gameOver;
