@@ -15,11 +15,13 @@ uint64_t Fnv1a(std::string_view bytes) {
 
 }  // namespace
 
-std::shared_ptr<const SoundLibrary::Pcm> SoundLibrary::Get(std::string_view path, std::string_view file, int rate,
-                                                           int channels, float pitch, const Decode& decode) {
+std::shared_ptr<const SoundLibrary::Pcm> SoundLibrary::Get(std::string_view path, std::string_view file,
+                                                           int rate, int channels, float pitch,
+                                                           const Decode& decode) {
     char tail[96];
     std::snprintf(tail, sizeof tail, "|%zu|%016llx|%d|%d|%08x", file.size(),
-                  static_cast<unsigned long long>(Fnv1a(file)), rate, channels, std::bit_cast<uint32_t>(pitch));
+                  static_cast<unsigned long long>(Fnv1a(file)), rate, channels,
+                  std::bit_cast<uint32_t>(pitch));
     std::string key(path);
     key += tail;
     std::lock_guard lock(mutex_);

@@ -117,6 +117,8 @@ public:
         return out;
     }
     size_t ObjectCount() const { return objects_.size(); }
+    /// Changes whenever a component is added or removed anywhere (for caches over components).
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
     // ---- scenes ----
     /// Replace the scene at the end of this frame (objects kept by DontDestroyOnLoad stay).

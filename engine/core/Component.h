@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -86,6 +87,21 @@ public:
     /// True for components that want pointer events from the UI or collider routing.
     virtual bool WantsPointer() const { return false; }
 
+    /// The physics event handlers above that this component's type overrides, as k…Hook bits: the
+    /// physics leaves the others out (and skips touching pairs nobody would hear of). Every bit for
+    /// a component whose type was not known where it was made (it then hears everything, as before).
+    static constexpr uint8_t kCollisionEnterHook = 1, kCollisionStayHook = 2, kCollisionExitHook = 4,
+                             kTriggerEnterHook = 8, kTriggerExitHook = 16, kAllPhysicsHooks = 31;
+    uint8_t physicsHooks() const { return physicsHooks_; }
+    /// The bits for type T (a handler T cannot be asked about from here counts as overridden).
+    template <class T>
+    static constexpr uint8_t PhysicsHooksOf();
+    /// Records T's bits on `c`, a T just made (AddComponent and the registry's factories do this).
+    template <class T>
+    static void NoteHooks(T& c) {
+        static_cast<Component&>(c).physicsHooks_ = PhysicsHooksOf<T>();
+    }
+
 private:
     friend class SceneObject;
     friend class App;
@@ -103,8 +119,43 @@ private:
     bool destroyQueued_ = false;  // Destroy(component) asked; gone at the end of the frame
     size_t liveIndex_ = 0;
     static constexpr uint8_t kFixedPass = 1, kUpdatePass = 2, kLatePass = 4;
-    uint8_t idlePasses_ = 0;    // the passes whose hook is the empty one above
+    uint8_t idlePasses_ = 0;  // the passes whose hook is the empty one above
+    uint8_t physicsHooks_ = kAllPhysicsHooks;
     size_t passIndex_[3] = {};  // this component's slot in each of the App's pass lists
 };
+
+namespace detail {
+// True when T's handler is still Component's own: the pointer to it is then Component's, of exactly
+// that type. A handler T declares, or one it hides from here, is not.
+template <class T>
+concept KeepsCollisionEnter = requires {
+    requires std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>;
+};
+template <class T>
+concept KeepsCollisionStay = requires {
+    requires std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(const Collision&)>;
+};
+template <class T>
+concept KeepsCollisionExit = requires {
+    requires std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(const Collision&)>;
+};
+template <class T>
+concept KeepsTriggerEnter = requires {
+    requires std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
+};
+template <class T>
+concept KeepsTriggerExit = requires {
+    requires std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>;
+};
+}  // namespace detail
+
+template <class T>
+constexpr uint8_t Component::PhysicsHooksOf() {
+    return static_cast<uint8_t>((detail::KeepsCollisionEnter<T> ? 0 : kCollisionEnterHook) |
+                                (detail::KeepsCollisionStay<T> ? 0 : kCollisionStayHook) |
+                                (detail::KeepsCollisionExit<T> ? 0 : kCollisionExitHook) |
+                                (detail::KeepsTriggerEnter<T> ? 0 : kTriggerEnterHook) |
+                                (detail::KeepsTriggerExit<T> ? 0 : kTriggerExitHook));
+}
 
 }  // namespace eng

@@ -42,6 +42,7 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        Component::NoteHooks(*c);
         T& ref = *c;
         Attach(std::move(c));
         return ref;

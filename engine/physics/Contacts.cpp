@@ -8,6 +8,39 @@ namespace eng {
 
 using namespace detail;
 
+namespace {
+
+// The components of `o` whose type has handler `hook`, held weakly: a handler may destroy anything.
+std::vector<Ref<Component>> Listeners(const SceneObject& o, uint8_t hook) {
+    std::vector<Ref<Component>> out;
+    for (const auto& c : o.components())
+        if (c->IsAlive() && (c->physicsHooks() & hook)) out.emplace_back(c.get());
+    return out;
+}
+
+uint8_t HooksOf(const SceneObject& o) {
+    uint8_t m = 0;
+    for (const auto& c : o.components()) m |= c->physicsHooks();
+    return m;
+}
+
+}  // namespace
+
+void Physics::Impl::GatherHooks() {
+    for (auto& b : bodies) b->proxy.hooks = 0;
+    for (auto& c : colliders) {
+        if (!c->ref) continue;
+        // The same objects an event goes to: the collider's, and its body's when that is another.
+        uint8_t m = HooksOf(c->c->object());
+        if (Rigidbody* rb = c->c->attachedRigidbody(); rb && &rb->object() != &c->c->object())
+            m |= HooksOf(rb->object());
+        c->proxy.hooks = m;
+        if (c->body) c->body->proxy.hooks |= m;
+    }
+    hooksVersion = owner.app_.componentsVersion();
+    hooksStale = false;
+}
+
 Collider* Physics::Impl::ColliderOf(const Proxy& p, int index) {
     if (p.collider && p.collider->own) return p.collider->c;
     BodySlot* b = p.body;
@@ -57,9 +90,9 @@ void Physics::Leaving(Collider& c) {
         std::vector<SceneObject*> targets{&self->object()};
         if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->object() != &self->object())
             targets.push_back(&rb->object());
+        const uint8_t hook = e.trigger ? Component::kTriggerExitHook : Component::kCollisionExitHook;
         for (SceneObject* o : targets) {
-            auto comps = o->GetComponents<Component>();
-            std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+            std::vector<Ref<Component>> refs = Listeners(*o, hook);
             Ref<SceneObject> obj(o);
             for (auto& r : refs) {
                 if (!r || !obj || !obj->activeInHierarchy() || !e.other) continue;
@@ -89,6 +122,9 @@ PairMap Physics::Impl::GatherContacts() {
         auto* pb = static_cast<const Proxy*>(man->getBody1()->getUserPointer());
         if (!pa || !pb || !Allow(*pa, *pb)) continue;
         bool trigger = pa->trigger || pb->trigger;
+        // A trigger pair nobody hears is not worked out (Dispatcher): whatever its manifold still
+        // holds is stale, and the pair counts as apart, so a handler added later starts afresh.
+        if (trigger && !((pa->hooks | pb->hooks) & kTriggerHooks)) continue;
         for (int k = 0; k < pts; ++k) {
             const btManifoldPoint& pt = man->getContactPoint(k);
             if (pt.getDistance() > kTouchDistance) continue;
@@ -142,14 +178,25 @@ void Physics::Impl::Dispatch(const std::vector<ContactEvent>& events) {
         return rb->slot_->kinematic ? V(rb->slot_->body->getLinearVelocity()) : rb->slot_->preVelocity;
     };
 
-    // Handlers may destroy or deactivate anything: everything is re-checked through Refs.
+    // Handlers may destroy or deactivate anything: everything is re-checked through Refs. Only the
+    // components whose type has the event's handler hear it (the others' would do nothing).
     for (const ContactEvent& e : events) {
+        const uint8_t hook = e.trigger ? (e.kind == Kind::Enter  ? Component::kTriggerEnterHook
+                                          : e.kind == Kind::Exit ? Component::kTriggerExitHook
+                                                                 : 0)
+                                       : (e.kind == Kind::Enter  ? Component::kCollisionEnterHook
+                                          : e.kind == Kind::Stay ? Component::kCollisionStayHook
+                                                                 : Component::kCollisionExitHook);
         for (int side = 0; side < 2; ++side) {
             Ref<Collider> selfRef = side == 0 ? e.st.a : e.st.b;
             Ref<Collider> otherRef = side == 0 ? e.st.b : e.st.a;
             Collider* self = selfRef.get();
             Collider* other = otherRef.get();
             if (!self || !other) continue;
+            Rigidbody* selfBody = self->attachedRigidbody();
+            if (!(HooksOf(self->object()) & hook) &&
+                !(selfBody && &selfBody->object() != &self->object() && (HooksOf(selfBody->object()) & hook)))
+                continue;
             Collision data;
             if (!e.trigger) {
                 data.collider = other;
@@ -167,8 +214,7 @@ void Physics::Impl::Dispatch(const std::vector<ContactEvent>& events) {
                 targets.push_back(Ref<SceneObject>(&rb->object()));
             for (auto& objRef : targets) {
                 if (!objRef) continue;
-                auto comps = objRef->GetComponents<Component>();
-                std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+                std::vector<Ref<Component>> refs = Listeners(*objRef, hook);
                 for (auto& r : refs) {
                     if (!r || !objRef || !objRef->activeInHierarchy() || !otherRef || !selfRef) continue;
                     if (!e.trigger && (!data.rigidbody || !data.rigidbody->IsAlive()))

@@ -60,6 +60,8 @@ inline Vec3 Abs(Vec3 v) {
     return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 
+inline constexpr uint8_t kTriggerHooks = Component::kTriggerEnterHook | Component::kTriggerExitHook;
+
 /// What a Bullet collision object stands for; its user pointer.
 struct Proxy {
     BodySlot* body = nullptr;          // the rigidbody it moves with (compound or follower trigger)
@@ -67,6 +69,22 @@ struct Proxy {
     int layer = 0;
     bool trigger = false;
     bool dynamic = false;
+    // The physics handlers (Component::k…Hook) of the components its events would reach.
+    uint8_t hooks = Component::kAllPhysicsHooks;
+};
+
+/// Bullet's dispatcher, except that a pair with a trigger in it is not worked out when no
+/// component on either side has a trigger handler: nobody would hear of it, and a trigger pushes
+/// nothing. (Buckles and decoys over a passenger, mostly: a dozen capsule tests a step.)
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+        auto* pa = static_cast<const Proxy*>(a->getUserPointer());
+        auto* pb = static_cast<const Proxy*>(b->getUserPointer());
+        if (pa && pb && (pa->trigger || pb->trigger)) return ((pa->hooks | pb->hooks) & kTriggerHooks) != 0;
+        return true;
+    }
 };
 
 struct ColliderSlot {
@@ -162,7 +180,7 @@ struct Physics::Impl {
 
     Physics& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    detail::Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -188,6 +206,10 @@ struct Physics::Impl {
     Vec3 appliedGravity{0, -9.81f, 0};
     // Active bodies by object, rebuilt each step so finding a collider's body needs no casts.
     std::unordered_map<const SceneObject*, BodySlot*> bodyByObject;
+    // The App's components version the proxies' hooks were gathered at; a collider placed since
+    // asks for them again.
+    uint64_t hooksVersion = ~0ull;
+    bool hooksStale = true;
 
     explicit Impl(Physics& p);
     ~Impl();
@@ -258,6 +280,8 @@ struct Physics::Impl {
     /// Enter, stay and exit against the pairs of the last step; `now` becomes the last step.
     std::vector<detail::ContactEvent> DiffPairs(detail::PairMap now);
     void Dispatch(const std::vector<detail::ContactEvent>& events);
+    /// Every proxy's hooks, from the components on each collider's object and on its body's.
+    void GatherHooks();
 };
 
 }  // namespace eng

@@ -243,6 +243,7 @@ void Physics::Impl::Place(ColliderSlot& c, BodySlot* body) {
     c.body = body;
     c.placed = true;
     c.proxy = Proxy{body, &c, c.layer, c.trigger, false};
+    hooksStale = true;
     if (body && !c.trigger) {
         body->solids.push_back(&c);
         body->needsShape = true;

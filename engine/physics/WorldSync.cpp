@@ -18,6 +18,7 @@ void Physics::Reconcile() {
     m.SyncBodies();
     m.SyncJoints();
     m.SortBodiesByDepth();
+    if (m.hooksStale || m.hooksVersion != app_.componentsVersion()) m.GatherHooks();
     dirty_ = false;
 }
 

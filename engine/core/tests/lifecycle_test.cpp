@@ -278,6 +278,32 @@ TEST_F(LifecycleTest, EveryWayAnObjectTurnsOnOrOffReachesTheUpdatesOfItsComponen
     }
 }
 
+// The physics hands its events only to the types that handle them; a type that hides its handler
+// counts as handling it, and one made through the registry is known as well as one added directly.
+namespace hooks {
+struct None : eng::Component {};
+struct Exits : eng::Component {
+    void OnTriggerExit(eng::Collider&) override {}
+};
+struct Inherits : Exits {};
+class Hidden : public eng::Component {
+    void OnCollisionStay(const eng::Collision&) override {}
+};
+}  // namespace hooks
+static_assert(eng::Component::PhysicsHooksOf<hooks::None>() == 0);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Exits>() == eng::Component::kTriggerExitHook);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Inherits>() == eng::Component::kTriggerExitHook);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Hidden>() == eng::Component::kCollisionStayHook);
+
+TEST_F(LifecycleTest, ComponentsKnowWhichPhysicsHandlersTheirTypeHas) {
+    app.registry.Add<hooks::Exits>("Exits");
+    eng::SceneObject& o = app.CreateObject("O");
+    EXPECT_EQ(o.AddComponent<hooks::None>().physicsHooks(), 0);
+    EXPECT_EQ(o.Attach(app.registry.Create("Exits")).physicsHooks(), eng::Component::kTriggerExitHook);
+    EXPECT_EQ(o.Attach(std::make_unique<hooks::None>()).physicsHooks(), eng::Component::kAllPhysicsHooks)
+        << "made where its type was not known: hears everything";
+}
+
 TEST_F(LifecycleTest, AwakeWaitsForFirstActivation) {
     eng::SceneObject& inactive = app.CreateObject("I");
     inactive.SetActive(false);

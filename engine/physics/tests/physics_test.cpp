@@ -83,6 +83,33 @@ TEST_F(PhysicsTest, BodyPassingThroughTriggerGetsEnterThenExitOnBothSides) {
     EXPECT_EQ(ballRec.stays, 0);
 }
 
+// A trigger pair whose sides have no trigger handler is left out of the collision work; a handler
+// added while they overlap hears the enter at the next step, and one removed and added back after
+// they parted hears nothing stale.
+TEST_F(PhysicsTest, TriggerHandlersAddedLaterHearWhatOverlapsThenAndNothingStale) {
+    SceneObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    SceneObject& ball = t->CreateObject("Ball");
+    ball.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(ball, false);
+    Steps(3);
+    auto& late = zone.AddComponent<Recorder>();
+    Steps(2);
+    EXPECT_EQ(late.log, std::vector<std::string>{"tenter Ball"});
+
+    t->Destroy(&late);
+    Steps(1);
+    // Just clear of the zone, its box still over the zone's: the pair stays, the shapes part.
+    ball.transform().localPosition = {0, 0, 1.3f};
+    Steps(3);
+    auto& again = zone.AddComponent<Recorder>();
+    Steps(3);
+    EXPECT_TRUE(again.log.empty()) << again.log.front();
+    ball.transform().localPosition = {0, 0, 0.5f};
+    Steps(2);
+    EXPECT_EQ(again.log, std::vector<std::string>{"tenter Ball"});
+}
+
 TEST_F(PhysicsTest, TriggerWithoutAnyRigidbodyStaysSilent) {
     SceneObject& a = Box("A", {0, 0, 0});
     a.GetComponent<BoxCollider>()->isTrigger = true;
