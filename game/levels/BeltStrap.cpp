@@ -365,5 +365,5 @@ void BeltStrap::Build() {
         in.place = {toWorld.Inverse(), toWorld.Transposed()};
         strap::Build(in, rings_, out);
     }
-    renderer_->SetCustomMesh(out);
+    renderer_->SwapCustomMesh(out);
 }
