@@ -172,6 +172,17 @@ struct ContactEvent {
 
 }  // namespace detail
 
+namespace detail {
+/// Makes the capsule-against-box algorithm (CapsuleBox.cpp); `deep` is Bullet's own convex one,
+/// for a capsule whose segment reaches into the box.
+struct CapsuleBoxFunc final : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* deep = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
+};
+}  // namespace detail
+
 struct Physics::Impl {
     using BodySlot = detail::BodySlot;
     using ColliderSlot = detail::ColliderSlot;
@@ -180,6 +191,7 @@ struct Physics::Impl {
 
     Physics& owner;
     btDefaultCollisionConfiguration config;
+    detail::CapsuleBoxFunc capsuleBox, boxCapsule;  // before the dispatcher, which keeps them
     detail::Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
