@@ -71,13 +71,15 @@ Closest SegmentToBox(const btVector3& a, const btVector3& d, const btVector3& h)
 }
 
 btVector3 Clamp(const btVector3& p, const btVector3& h) {
-    return {std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()), std::clamp(p.z(), -h.z(), h.z())};
+    return {std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+            std::clamp(p.z(), -h.z(), h.z())};
 }
 
 class CapsuleBoxAlgorithm final : public btActivatingCollisionAlgorithm {
 public:
     CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                        const btCollisionObjectWrapper* body1, bool boxFirst, btCollisionAlgorithmCreateFunc* deep)
+                        const btCollisionObjectWrapper* body1, bool boxFirst,
+                        btCollisionAlgorithmCreateFunc* deep)
         : btActivatingCollisionAlgorithm(ci, body0, body1),
           manifold_(ci.m_manifold),
           boxFirst_(boxFirst),
@@ -94,7 +96,8 @@ public:
     void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                           const btDispatcherInfo& info, btManifoldResult* result) override {
         if (!manifold_) {
-            manifold_ = m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
+            manifold_ =
+                m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
             ownManifold_ = true;
         }
         result->setPersistentManifold(manifold_);
@@ -148,8 +151,8 @@ private:
         if (ownManifold_) result->refreshContactPoints();
     }
 
-    void Deep(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
-              btManifoldResult* result) {
+    void Deep(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+              const btDispatcherInfo& info, btManifoldResult* result) {
         if (!deep_) {
             btCollisionAlgorithmConstructionInfo ci(m_dispatcher, 0);
             ci.m_manifold = manifold_;

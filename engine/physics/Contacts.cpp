@@ -106,13 +106,14 @@ void Physics::Leaving(Collider& c) {
 }
 
 void Physics::Deliver() {
-    auto events = impl_->DiffPairs(impl_->GatherContacts());
+    impl_->GatherContacts(static_cast<uint64_t>(steps_));
+    auto events = impl_->DiffPairs(static_cast<uint64_t>(steps_));
     if (!events.empty()) impl_->Dispatch(events);
 }
 
-PairMap Physics::Impl::GatherContacts() {
-    PairMap now;
-    now.reserve(pairs.size() + 8);
+// The pairs live on from step to step: most stay touching, and their entries are reused rather
+// than built again each step.
+void Physics::Impl::GatherContacts(uint64_t step) {
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
@@ -133,12 +134,22 @@ PairMap Physics::Impl::GatherContacts() {
             if (!ca || !cb || ca == cb) continue;
             PairKey key = KeyOf(ca, cb);
             bool flip = key.a != ca->Anchor().get();
-            PairState& st = now[key];
-            if (!st.a) {
+            auto [it, fresh] = pairs.try_emplace(key);
+            PairState& st = it->second;
+            if (fresh) {
                 st.a = Ref<Collider>(flip ? cb : ca);
                 st.b = Ref<Collider>(flip ? ca : cb);
                 st.trigger = trigger;
             }
+            if (st.seen != step) {   // its first point this step
+                st.entered = fresh;  // an entry not seen in a step is dropped in it
+                st.seen = step;
+                st.stay = false;
+                st.count = 0;
+                st.impulse = 0;
+                st.depth = 1e9f;
+            }
+            st.stay = st.stay || ((pa->hooks | pb->hooks) & Component::kCollisionStayHook);
             ++st.count;
             st.impulse += pt.getAppliedImpulse();
             if (pt.getDistance() < st.depth) {
@@ -150,22 +161,24 @@ PairMap Physics::Impl::GatherContacts() {
             }
         }
     }
-    return now;
 }
 
-std::vector<ContactEvent> Physics::Impl::DiffPairs(PairMap now) {
+std::vector<ContactEvent> Physics::Impl::DiffPairs(uint64_t step) {
     using Kind = ContactEvent::Kind;
     std::vector<ContactEvent> events;
-    for (auto& [key, st] : now) {
-        auto it = pairs.find(key);
-        if (it == pairs.end())
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        PairState& st = it->second;
+        if (st.seen != step) {
+            events.push_back({Kind::Exit, st.trigger, st});
+            it = pairs.erase(it);
+            continue;
+        }
+        if (st.entered)
             events.push_back({Kind::Enter, st.trigger, st});
-        else if (!st.trigger)
+        else if (!st.trigger && st.stay)  // a stay nobody handles is not sent
             events.push_back({Kind::Stay, false, st});
+        ++it;
     }
-    for (auto& [key, st] : pairs)
-        if (!now.count(key)) events.push_back({Kind::Exit, st.trigger, st});
-    pairs = std::move(now);
     return events;
 }
 

@@ -129,7 +129,8 @@ struct BodySlot {
     Quat lastRot;
     bool warnedPose = false;
     bool velocitySet = false, angularSet = false;
-    Vec3 preVelocity;  // before the last step: what the contact started with
+    bool listed = false;  // in Impl::bodyByObject
+    Vec3 preVelocity;     // before the last step: what the contact started with
 };
 
 struct JointSlot {
@@ -155,7 +156,10 @@ struct PairKeyHash {
 struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
-    Vec3 point, normal;  // normal points from b towards a
+    bool stay = false;     // a side has a collision-stay handler
+    bool entered = false;  // first touching in the step it was seen last
+    uint64_t seen = 0;     // the last step it touched in
+    Vec3 point, normal;    // normal points from b towards a
     float impulse = 0;
     float depth = 1e9f;
     int count = 0;
@@ -218,6 +222,8 @@ struct Physics::Impl {
     Vec3 appliedGravity{0, -9.81f, 0};
     // Active bodies by object, rebuilt each step so finding a collider's body needs no casts.
     std::unordered_map<const SceneObject*, BodySlot*> bodyByObject;
+    uint64_t bodiesVersion = 0, indexedVersion = ~0ull;  // bodies added or dropped; as indexed
+    size_t listedBodies = 0;
     // The App's components version the proxies' hooks were gathered at; a collider placed since
     // asks for them again.
     uint64_t hooksVersion = ~0ull;
@@ -287,10 +293,10 @@ struct Physics::Impl {
     // ---- contacts (Contacts.cpp) ----
     Collider* ColliderOf(const Proxy& p, int index);
     static detail::PairKey KeyOf(Collider* a, Collider* b);
-    /// Pairs touching after this step.
-    detail::PairMap GatherContacts();
-    /// Enter, stay and exit against the pairs of the last step; `now` becomes the last step.
-    std::vector<detail::ContactEvent> DiffPairs(detail::PairMap now);
+    /// The pairs touching after this step, updated in place (`pairs`, stamped `step`).
+    void GatherContacts(uint64_t step);
+    /// Enter, stay and exit against the pairs of the last step; pairs apart now are dropped.
+    std::vector<detail::ContactEvent> DiffPairs(uint64_t step);
     void Dispatch(const std::vector<detail::ContactEvent>& events);
     /// Every proxy's hooks, from the components on each collider's object and on its body's.
     void GatherHooks();
