@@ -96,10 +96,18 @@ public:
     /// The bits for type T (a handler T cannot be asked about from here counts as overridden).
     template <class T>
     static constexpr uint8_t PhysicsHooksOf();
-    /// Records T's bits on `c`, a T just made (AddComponent and the registry's factories do this).
+    /// The tag of the objects this component's trigger handlers act on, for a type that declares
+    /// one (`static constexpr const char* kTriggerTag`): trigger pairs with nothing so tagged on
+    /// the other side are left out. nullptr: it hears every trigger pair.
+    const char* triggerTag() const { return triggerTag_; }
+    /// Records T's bits (and trigger tag) on `c`, a T just made (AddComponent and the registry's
+    /// factories do this).
     template <class T>
     static void NoteHooks(T& c) {
-        static_cast<Component&>(c).physicsHooks_ = PhysicsHooksOf<T>();
+        Component& self = c;
+        self.physicsHooks_ = PhysicsHooksOf<T>();
+        if constexpr (requires { static_cast<const char*>(T::kTriggerTag); })
+            self.triggerTag_ = T::kTriggerTag;
     }
 
 private:
@@ -121,6 +129,7 @@ private:
     static constexpr uint8_t kFixedPass = 1, kUpdatePass = 2, kLatePass = 4;
     uint8_t idlePasses_ = 0;  // the passes whose hook is the empty one above
     uint8_t physicsHooks_ = kAllPhysicsHooks;
+    const char* triggerTag_ = nullptr;
     size_t passIndex_[3] = {};  // this component's slot in each of the App's pass lists
 };
 

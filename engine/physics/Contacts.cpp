@@ -2,6 +2,8 @@
 // compared with the last step's, and the enter/stay/exit events go to every component of both
 // sides (and of the rigidbody objects, for child colliders). A collider leaving the world sends
 // its exits at once.
+#include <cstring>
+
 #include "engine/physics/PhysicsInternal.h"
 
 namespace eng {
@@ -24,18 +26,59 @@ uint8_t HooksOf(const SceneObject& o) {
     return m;
 }
 
+// What the trigger handlers of `o` keep to, merged into `p`'s: one tag shared by all, or any.
+void MergeTags(const SceneObject& o, Proxy& p, bool& first) {
+    for (const auto& c : o.components()) {
+        if (!(c->physicsHooks() & kTriggerHooks)) continue;
+        const char* t = c->triggerTag();
+        if (first) {
+            p.anyTag = !t;
+            p.tag = t;
+            first = false;
+        } else if (!t || !p.tag || std::strcmp(t, p.tag) != 0) {
+            p.anyTag = true;
+        }
+    }
+}
+
 }  // namespace
 
 void Physics::Impl::GatherHooks() {
-    for (auto& b : bodies) b->proxy.hooks = 0;
+    for (auto& b : bodies) {
+        b->proxy.hooks = 0;
+        b->proxy.anyTag = false;
+        b->proxy.tag = nullptr;
+        b->tagged = false;
+    }
     for (auto& c : colliders) {
         if (!c->ref) continue;
         // The same objects an event goes to: the collider's, and its body's when that is another.
-        uint8_t m = HooksOf(c->c->object());
-        if (Rigidbody* rb = c->c->attachedRigidbody(); rb && &rb->object() != &c->c->object())
-            m |= HooksOf(rb->object());
-        c->proxy.hooks = m;
-        if (c->body) c->body->proxy.hooks |= m;
+        const SceneObject& own = c->c->object();
+        Rigidbody* rb = c->c->attachedRigidbody();
+        const SceneObject* other = rb && &rb->object() != &own ? &rb->object() : nullptr;
+        uint8_t m = HooksOf(own);
+        if (other) m |= HooksOf(*other);
+        Proxy& p = c->proxy;
+        p.hooks = m;
+        p.anyTag = false;
+        p.tag = nullptr;
+        bool first = true;
+        MergeTags(own, p, first);
+        if (other) MergeTags(*other, p, first);
+        if (c->body) {
+            Proxy& bp = c->body->proxy;
+            bp.hooks |= m;
+            // One tag for the body only when every solid keeps to the same one.
+            if (m & kTriggerHooks) {
+                if (!c->body->tagged) {
+                    bp.anyTag = p.anyTag;
+                    bp.tag = p.tag;
+                    c->body->tagged = true;
+                } else if (p.anyTag || bp.anyTag || !p.tag || !bp.tag || std::strcmp(p.tag, bp.tag) != 0) {
+                    bp.anyTag = true;
+                }
+            }
+        }
     }
     hooksVersion = owner.app_.componentsVersion();
     hooksStale = false;
@@ -125,7 +168,7 @@ void Physics::Impl::GatherContacts(uint64_t step) {
         bool trigger = pa->trigger || pb->trigger;
         // A trigger pair nobody hears is not worked out (Dispatcher): whatever its manifold still
         // holds is stale, and the pair counts as apart, so a handler added later starts afresh.
-        if (trigger && !((pa->hooks | pb->hooks) & kTriggerHooks)) continue;
+        if (trigger && !Heard(*pa, *pb)) continue;
         for (int k = 0; k < pts; ++k) {
             const btManifoldPoint& pt = man->getContactPoint(k);
             if (pt.getDistance() > kTouchDistance) continue;

@@ -69,22 +69,11 @@ struct Proxy {
     int layer = 0;
     bool trigger = false;
     bool dynamic = false;
-    // The physics handlers (Component::k…Hook) of the components its events would reach.
+    // The physics handlers (Component::k…Hook) of the components its events would reach, and
+    // the one tag their trigger handlers all keep to (`anyTag`: none, or several).
     uint8_t hooks = Component::kAllPhysicsHooks;
-};
-
-/// Bullet's dispatcher, except that a pair with a trigger in it is not worked out when no
-/// component on either side has a trigger handler: nobody would hear of it, and a trigger pushes
-/// nothing. (Buckles and decoys over a passenger, mostly: a dozen capsule tests a step.)
-struct Dispatcher final : btCollisionDispatcher {
-    using btCollisionDispatcher::btCollisionDispatcher;
-    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        if (!btCollisionDispatcher::needsCollision(a, b)) return false;
-        auto* pa = static_cast<const Proxy*>(a->getUserPointer());
-        auto* pb = static_cast<const Proxy*>(b->getUserPointer());
-        if (pa && pb && (pa->trigger || pb->trigger)) return ((pa->hooks | pb->hooks) & kTriggerHooks) != 0;
-        return true;
-    }
+    bool anyTag = true;
+    const char* tag = nullptr;
 };
 
 struct ColliderSlot {
@@ -130,6 +119,7 @@ struct BodySlot {
     bool warnedPose = false;
     bool velocitySet = false, angularSet = false;
     bool listed = false;  // in Impl::bodyByObject
+    bool tagged = false;  // a solid's trigger tag was merged into the proxy (Impl::GatherHooks)
     Vec3 preVelocity;     // before the last step: what the contact started with
 };
 
@@ -140,6 +130,38 @@ struct JointSlot {
     BodySlot* a = nullptr;
     BodySlot* b = nullptr;
     int genA = -1, genB = -1;
+};
+
+/// Whether trigger events between `self` and `other` would reach a handler on `self`'s side.
+inline bool HearsFrom(const Proxy& self, const Proxy& other) {
+    if (!(self.hooks & kTriggerHooks)) return false;
+    if (self.anyTag || !self.tag) return true;
+    if (other.collider && other.collider->own) return other.collider->c->object().CompareTag(self.tag);
+    if (other.body) {
+        for (const ColliderSlot* c : other.body->solids)
+            if (c->c->object().CompareTag(self.tag)) return true;
+        return false;
+    }
+    return true;
+}
+/// A pair with a trigger in it is heard when a handler on either side would act on it.
+inline bool Heard(const Proxy& a, const Proxy& b) {
+    return HearsFrom(a, b) || HearsFrom(b, a);
+}
+
+/// Bullet's dispatcher, except that a pair with a trigger in it is not worked out when no handler
+/// on either side would act on it: nobody would hear of it, and a trigger pushes nothing. (A belt
+/// end's long grip box over the riders and the car, buckles and decoys over a passenger: dozens
+/// of shape tests a step.)
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+        auto* pa = static_cast<const Proxy*>(a->getUserPointer());
+        auto* pb = static_cast<const Proxy*>(b->getUserPointer());
+        if (pa && pb && (pa->trigger || pb->trigger)) return Heard(*pa, *pb);
+        return true;
+    }
 };
 
 /// A touching pair, keyed by the two colliders' anchors in address order.

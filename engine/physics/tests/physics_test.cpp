@@ -112,6 +112,37 @@ TEST_F(PhysicsTest, TriggerHandlersAddedLaterHearWhatOverlapsThenAndNothingStale
     EXPECT_EQ(again.log, std::vector<std::string>{"tenter Ball"});
 }
 
+/// Hears trigger events, and says it acts only on objects tagged "Key".
+class KeyListener : public Component {
+public:
+    static constexpr const char* kTriggerTag = "Key";
+    std::vector<std::string> log;
+    void OnTriggerEnter(Collider& c) override { log.push_back("tenter " + c.object().name); }
+    void OnTriggerExit(Collider& c) override { log.push_back("texit " + c.object().name); }
+};
+
+// A handler that keeps to one tag hears the objects so tagged and nothing else; the tag is read as
+// it is, so an object tagged while it overlaps is heard from the next step.
+TEST_F(PhysicsTest, ATriggerHandlerThatKeepsToATagHearsOnlyObjectsSoTagged) {
+    EXPECT_STREQ(Box("Probe", {5, 5, 5}).AddComponent<KeyListener>().triggerTag(), "Key");
+    SceneObject& lock = Box("Lock", {0, 0, 0}, {2, 2, 2});
+    lock.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& heard = lock.AddComponent<KeyListener>();
+    SceneObject& key = t->CreateObject("KeyBall");
+    key.tag = "Key";
+    key.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(key, false);
+    SceneObject& stone = t->CreateObject("Stone");
+    stone.transform().localPosition = {0.5f, 0, 0};
+    stone.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(stone, false);
+    Steps(3);
+    EXPECT_EQ(heard.log, std::vector<std::string>{"tenter KeyBall"});
+    stone.tag = "Key";
+    Steps(2);
+    EXPECT_EQ(heard.log, (std::vector<std::string>{"tenter KeyBall", "tenter Stone"}));
+}
+
 TEST_F(PhysicsTest, TriggerWithoutAnyRigidbodyStaysSilent) {
     SceneObject& a = Box("A", {0, 0, 0});
     a.GetComponent<BoxCollider>()->isTrigger = true;
