@@ -61,13 +61,13 @@ uint64_t HashStraps(eng::App& app, const std::string& root, int& straps) {
     return hash.h;
 }
 
-struct Recorded {
+struct StillMeshHash {
     int level;
     uint64_t hash;  // at rest, fastened as dragged, then re-skinned with rope skins 0 to 8
 };
 
 // clang-format off
-const Recorded kRecorded[] = {
+const StillMeshHash kStillMeshHashes[] = {
     {1, 0xdb2f4da00e0cb50cull}, {2, 0x57003086d93370faull}, {3, 0xa93883305715b65cull},
     {4, 0x7a1f0698fed77532ull}, {5, 0xc4d8430e9e98d291ull}, {6, 0x450ca4b26e71ee97ull},
     {7, 0x9fd83a88fde746d5ull}, {8, 0x87ffaf431affa7d3ull}, {9, 0x505912679be67fe9ull},
@@ -80,7 +80,7 @@ const Recorded kRecorded[] = {
 // clang-format on
 constexpr int kRopeSkins = 9;
 
-class StillStraps : public ::testing::TestWithParam<Recorded> {};
+class StillStraps : public ::testing::TestWithParam<StillMeshHash> {};
 
 TEST_P(StillStraps, DrawTheRecordedMeshesAtRestAndFastenedInEveryRopeSkin) {
 #if !defined(__x86_64__)
@@ -144,7 +144,7 @@ TEST_P(StillStraps, DrawTheRecordedMeshesAtRestAndFastenedInEveryRopeSkin) {
                                       << "ull (at rest " << rest << ", as dragged " << dragged << ")" << each;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, StillStraps, ::testing::ValuesIn(kRecorded),
+INSTANTIATE_TEST_SUITE_P(EveryLevel, StillStraps, ::testing::ValuesIn(kStillMeshHashes),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 }  // namespace
