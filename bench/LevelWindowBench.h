@@ -78,7 +78,8 @@ struct LevelWindowWorld {
 template <class World>
 void RunWindowFrames(benchmark::State& state, int savedLevel, const std::string& tag) {
     std::unique_ptr<World> w;
-    auto sounds = std::make_shared<eng::SoundLibrary>();
+    // Kept for the whole process: Google Benchmark runs this once per repetition.
+    static const auto sounds = std::make_shared<eng::SoundLibrary>();
     for (auto _ : state) {
         if (!w || !w->InWindow()) {
             state.PauseTiming();
