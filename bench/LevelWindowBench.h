@@ -1,7 +1,9 @@
 #pragma once
 // One frame of an authored level inside a time window of its own (a car's crash, a truck's drive),
 // headless (no renderer). Each batch of frames starts from a freshly built level that the bot has
-// fastened and sent off, so every timed frame lies inside the window.
+// fastened and sent off, so every timed frame lies inside the window. The levels share one sound
+// library: a fresh App's mixer would otherwise decode every sound again on its worker, on the
+// same core as the timed frames.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/Engine.h"
+#include "engine/audio/SoundLibrary.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
 #include "game/bot/LevelBot.h"
@@ -29,7 +32,7 @@ struct LevelWindowWorld {
     std::unique_ptr<eng::App> app;
     LevelT* level = nullptr;
 
-    LevelWindowWorld(int savedLevel, const std::string& tag) {
+    LevelWindowWorld(int savedLevel, const std::string& tag, std::shared_ptr<eng::SoundLibrary> sounds) {
         data = std::filesystem::temp_directory_path() /
                ("strapgo_bench_" + tag + "_" + std::to_string(::getpid()));
         std::filesystem::create_directories(data);
@@ -45,6 +48,7 @@ struct LevelWindowWorld {
         po.contentDir = ao.contentDir;
         po.environmentSettings = "";
         app->SetService(std::make_shared<eng::Platform>(po));
+        app->SetService(std::move(sounds));
         app::EngineSetup setup;
         setup.network = false;
         app::InstallEngine(*app, setup);
@@ -74,11 +78,13 @@ struct LevelWindowWorld {
 template <class World>
 void RunWindowFrames(benchmark::State& state, int savedLevel, const std::string& tag) {
     std::unique_ptr<World> w;
+    // Kept for the whole process: Google Benchmark runs this once per repetition.
+    static const auto sounds = std::make_shared<eng::SoundLibrary>();
     for (auto _ : state) {
         if (!w || !w->InWindow()) {
             state.PauseTiming();
             w.reset();
-            w = std::make_unique<World>(savedLevel, tag);
+            w = std::make_unique<World>(savedLevel, tag, sounds);
             if (!w->InWindow()) {
                 state.SkipWithError("the level never reached its window");
                 break;

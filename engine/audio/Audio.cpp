@@ -32,6 +32,8 @@ Audio::Audio(App& app, AudioOptions options)
     // App::ReadContent only reads the options it was built with: safe from the worker thread.
     s.readFile = options_.readFile ? options_.readFile
                                    : [&app](const std::string& path) { return app.ReadContent(path); };
+    s.library = options_.library ? options_.library : app.SharedService<SoundLibrary>();
+    if (!s.library) s.library = std::make_shared<SoundLibrary>();
     device_ = std::make_unique<audio_detail::MixerDevice>(s, capture_);
     driver_ = device_->driver();
     stream_ = std::make_unique<PcmStream>(device_->rate(), device_->channels());

@@ -33,6 +33,7 @@
 
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/PcmStream.h"
+#include "engine/audio/SoundLibrary.h"
 #include "engine/core/App.h"
 
 namespace eng {
@@ -60,6 +61,9 @@ struct AudioOptions {
     /// as state (capture, mutes, cross-fade decks) but never decoded, which is most of the
     /// mixer's start-up work. Effects are decoded either way.
     bool decodeMusic = true;
+    /// Where decoded sounds are kept. Empty: the App's SoundLibrary service if it has one (an owner
+    /// building App after App shares one), else the mixer's own.
+    std::shared_ptr<SoundLibrary> library;
 };
 
 /// Per-play choices; the sound's tuning in sounds.json multiplies in.

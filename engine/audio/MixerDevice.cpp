@@ -80,15 +80,16 @@ std::string Text(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-/// Decoded sound in the device's format; the Mix_Chunk points into `pcm` and is never freed by
-/// SDL_mixer (allocated = 0), so the vector is the one owner.
+/// Decoded sound in the device's format, shared with the library; the Mix_Chunk points into `pcm`
+/// and is never freed by SDL_mixer (allocated = 0). SDL_mixer only reads a chunk's samples (volume
+/// and effects work on the mix), so one copy can sound in several mixers.
 struct MixerDevice::Sample {
-    std::vector<int16_t> pcm;
+    std::shared_ptr<const SoundLibrary::Pcm> pcm;
     Mix_Chunk chunk{};
-    void Bind() {
+    explicit Sample(std::shared_ptr<const SoundLibrary::Pcm> samples) : pcm(std::move(samples)) {
         chunk.allocated = 0;
-        chunk.abuf = reinterpret_cast<Uint8*>(pcm.data());
-        chunk.alen = static_cast<Uint32>(pcm.size() * sizeof(int16_t));
+        chunk.abuf = const_cast<Uint8*>(reinterpret_cast<const Uint8*>(pcm->data()));
+        chunk.alen = static_cast<Uint32>(pcm->size() * sizeof(int16_t));
         chunk.volume = MIX_MAX_VOLUME;
     }
 };
@@ -211,6 +212,22 @@ void MixerDevice::Run() {
 
 namespace {
 
+/// The whole file decoded by SDL_mixer into the device's format; nullptr with `error` set when it
+/// cannot be.
+std::shared_ptr<const SoundLibrary::Pcm> DecodeFile(const std::string& bytes, std::string& error) {
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!chunk || chunk->alen < 4) {
+        error = chunk ? "empty" : Mix_GetError();
+        if (chunk) Mix_FreeChunk(chunk);
+        return nullptr;
+    }
+    auto pcm = std::make_shared<SoundLibrary::Pcm>(
+        reinterpret_cast<int16_t*>(chunk->abuf),
+        reinterpret_cast<int16_t*>(chunk->abuf) + chunk->alen / sizeof(int16_t));
+    Mix_FreeChunk(chunk);
+    return pcm;
+}
+
 std::vector<int16_t> Resample(const std::vector<int16_t>& in, int channels, float pitch) {
     const size_t frames = in.size() / static_cast<size_t>(channels);
     const size_t outFrames = static_cast<size_t>(static_cast<double>(frames) / pitch);
@@ -258,38 +275,35 @@ void MixerDevice::Load() {
             bank_->problems.push_back("audio: sound \"" + name + "\": " + path + " is missing");
             continue;
         }
-        Mix_Chunk* chunk =
-            Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
-        if (!chunk || chunk->alen < 4) {
+        std::string error;
+        SoundLibrary& library = *setup_.library;
+        const std::shared_ptr<const SoundLibrary::Pcm> base =
+            library.Get(path, *bytes, rate_, channels_, 1, [&] { return DecodeFile(*bytes, error); });
+        if (!base) {
             bank_->problems.push_back("audio: sound \"" + name + "\": " + path +
-                                      " could not be decoded: " + (chunk ? "empty" : Mix_GetError()));
-            if (chunk) Mix_FreeChunk(chunk);
+                                      " could not be decoded: " + error);
             continue;
         }
-        auto base = std::make_unique<Sample>();
-        base->pcm.assign(reinterpret_cast<int16_t*>(chunk->abuf),
-                         reinterpret_cast<int16_t*>(chunk->abuf) + chunk->alen / sizeof(int16_t));
-        Mix_FreeChunk(chunk);
         EffectTuning t;
         t.index = static_cast<int>(effects_.size());
         t.volume = Number(j, "volume", 1, 0, 1);
         t.volumeJitter = Number(j, "volumeJitter", 0, 0, 0.9f);
         t.pitchJitter = Number(j, "pitchJitter", 0, 0, 0.5f);
-        t.seconds = static_cast<double>(base->pcm.size()) / channels_ / rate_;
+        t.seconds = static_cast<double>(base->size()) / channels_ / rate_;
         std::vector<std::unique_ptr<Sample>> variants;
         if (t.pitchJitter > 0) {
             for (int k = 0; k < kPitchSteps; ++k) {
                 const float p = 1 - t.pitchJitter + 2 * t.pitchJitter * k / (kPitchSteps - 1);
-                auto s = std::make_unique<Sample>();
-                s->pcm = k == kPitchSteps / 2 ? base->pcm : Resample(base->pcm, channels_, p);
                 t.pitches.push_back(p);
-                variants.push_back(std::move(s));
+                variants.push_back(std::make_unique<Sample>(
+                    k == kPitchSteps / 2 ? base : library.Get(path, *bytes, rate_, channels_, p, [&] {
+                        return std::make_shared<const SoundLibrary::Pcm>(Resample(*base, channels_, p));
+                    })));
             }
         } else {
             t.pitches.push_back(1);
-            variants.push_back(std::move(base));
+            variants.push_back(std::make_unique<Sample>(base));
         }
-        for (auto& v : variants) v->Bind();
         effects_.push_back(std::move(variants));
         bank_->effects[name] = std::move(t);
     }
@@ -302,21 +316,18 @@ MixerDevice::Sample* MixerDevice::MusicSample(const std::string& name) {
     if (tuning == bank_->music.end()) return nullptr;
     const std::string path = setup_.folder + "/" + tuning->second.file;
     auto bytes = setup_.readFile(path);
-    Mix_Chunk* chunk =
-        bytes ? Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1)
+    std::string error;
+    std::shared_ptr<const SoundLibrary::Pcm> pcm =
+        bytes ? setup_.library->Get(path, *bytes, rate_, channels_, 1,
+                                    [&] { return DecodeFile(*bytes, error); })
               : nullptr;
-    if (!chunk) {
+    if (!pcm) {
         std::lock_guard lock(mutex_);
-        problems_.push_back(
-            "audio: music \"" + name + "\": " + path +
-            (bytes ? std::string(" could not be decoded: ") + Mix_GetError() : " is missing"));
+        problems_.push_back("audio: music \"" + name + "\": " + path +
+                            (bytes ? " could not be decoded: " + error : std::string(" is missing")));
         return nullptr;
     }
-    slot = std::make_unique<Sample>();
-    slot->pcm.assign(reinterpret_cast<int16_t*>(chunk->abuf),
-                     reinterpret_cast<int16_t*>(chunk->abuf) + chunk->alen / sizeof(int16_t));
-    Mix_FreeChunk(chunk);
-    slot->Bind();
+    slot = std::make_unique<Sample>(std::move(pcm));
     return slot.get();
 }
 

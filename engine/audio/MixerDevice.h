@@ -18,6 +18,7 @@
 
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/PcmStream.h"
+#include "engine/audio/SoundLibrary.h"
 
 namespace eng {
 
@@ -61,6 +62,7 @@ public:
         int frequency = 44100, bufferFrames = 512, voices = 8;
         std::string folder;
         std::function<std::optional<std::string>(const std::string&)> readFile;
+        std::shared_ptr<SoundLibrary> library;  ///< where decoded sounds are kept (never null)
     };
     MixerDevice(const Setup& setup, AudioCapture& capture);
     ~MixerDevice();

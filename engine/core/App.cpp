@@ -78,7 +78,7 @@ SceneObject& App::CreateObject(std::string name, Transform* parent) {
     o.AddComponent<Transform>();
     if (parent) {
         parent->LinkChild(&o.transform(), -1);
-        o.activeInHierarchy_ = parent->object().activeInHierarchy();
+        o.SetActiveInHierarchy(parent->object().activeInHierarchy());
     } else {
         roots_.push_back(&o.transform());
     }
@@ -405,24 +405,42 @@ void App::DeliverHooks() {
 // What a pass creates waits for the next frame (n is fixed first); a component whose hook was the
 // empty one leaves the pass's list. Its slot is read again after the call: a component destroyed
 // in its own hook has already left the list.
-void App::RunPass(int pass) {
-    const uint8_t bit = static_cast<uint8_t>(1u << pass);
-    PassList& list = passes_[pass];
+//
+// Everything a component is asked here lives in the component itself (its flags, the copy of its
+// object's active state), so a pass over a thousand components walks a thousand objects, not two
+// thousand. An object's own destroy request is only set with the destroy queue holding it, so the
+// walk up the tree is needed only while the queue is not empty. One loop per pass: the hook is
+// then the one virtual call, not a branch on the pass inside the loop.
+template <void (Component::*hook)()>
+void App::RunPassOf(PassList& list, uint8_t bit) {
     const size_t n = list.items.size();
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            if (const Component* next = list.items[i + kAhead]) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+            }
         Component* c = list.items[i];
-        if (!c || !c->started_ || !c->isActiveAndEnabled() || Doomed(*c)) continue;
-        if (pass == 0)
-            c->FixedUpdate();
-        else if (pass == 1)
-            c->Update();
-        else
-            c->LateUpdate();
+        if (!c || !c->started_ || !c->isActiveAndEnabled() || c->destroyQueued_) continue;
+        assert(c->objectActive_ == c->owner_->activeInHierarchy_);
+        if (!destroyQueue_.empty() && InDoomedSubtree(*c->owner_)) continue;
+        (c->*hook)();
         if (list.items[i] == c && (c->idlePasses_ & bit)) {
             list.items[i] = nullptr;
             ++list.nulls;
         }
     }
+}
+
+void App::RunPass(int pass) {
+    const uint8_t bit = static_cast<uint8_t>(1u << pass);
+    if (pass == 0)
+        RunPassOf<&Component::FixedUpdate>(passes_[0], bit);
+    else if (pass == 1)
+        RunPassOf<&Component::Update>(passes_[1], bit);
+    else
+        RunPassOf<&Component::LateUpdate>(passes_[2], bit);
 }
 
 void App::CompactPass(PassList& list, int pass) {

@@ -117,6 +117,8 @@ public:
         return out;
     }
     size_t ObjectCount() const { return objects_.size(); }
+    /// Changes whenever a component is added or removed anywhere (for caches over components).
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
     // ---- scenes ----
     /// Replace the scene at the end of this frame (objects kept by DontDestroyOnLoad stay).
@@ -172,6 +174,12 @@ public:
     T* GetService() const {
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    /// The service of type T as a shared handle, for whatever must hold on to it; null when absent.
+    template <class T>
+    std::shared_ptr<T> SharedService() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
     }
     /// Forget the service of type T (tests: an App without some outside service).
     template <class T>
@@ -262,6 +270,8 @@ private:
     };
     PassList passes_[3];
     void RunPass(int pass);
+    template <void (Component::*hook)()>
+    void RunPassOf(PassList& list, uint8_t bit);
     void CompactPass(PassList& list, int pass);
     std::vector<Component*> pendingStart_;
     // Weak: a queued target can be freed before the flush (its subtree went first, or a scene load).

@@ -10,15 +10,8 @@ Component::~Component() = default;
 Transform& Component::transform() const {
     return owner_->transform();
 }
-App& Component::app() const {
-    return owner_->app();
-}
 const std::string& Component::name() const {
     return owner_->name;
-}
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && owner_->activeInHierarchy();
 }
 
 void Component::SetEnabled(bool on) {

@@ -170,7 +170,7 @@ void App::ReadObjectHeader(SceneObject& obj, const Json& n, const std::string& h
         warn("\"active\" is not a bool; the object stays active");
     if (!BoolMember(n, "active", true)) {
         obj.active_ = false;
-        obj.activeInHierarchy_ = false;
+        obj.SetActiveInHierarchy(false);
     }
 }
 
@@ -284,7 +284,7 @@ SceneObject* App::BuildNode(const Json& node, Transform* parent, std::vector<Sce
         log.Error("Authoring data: " + here + ": \"children\" is not a list; none built");
     }
     if (obj.activeInHierarchy_ != (obj.active_ && (!parent || parent->object().activeInHierarchy()))) {
-        obj.activeInHierarchy_ = obj.active_ && (!parent || parent->object().activeInHierarchy());
+        obj.SetActiveInHierarchy(obj.active_ && (!parent || parent->object().activeInHierarchy()));
     }
     if (pushedTemplate) templateStack_.pop_back();
     return &obj;

@@ -190,24 +190,10 @@ Mat4 Mat4::View(Vec3 eye, Quat rot) {
     return Rotate(rot.Conjugate()) * Translate(-eye);
 }
 
-Vec4 Mat4::operator*(Vec4 v) const {
-    return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z + m[3][0] * v.w,
-            m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z + m[3][1] * v.w,
-            m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z + m[3][2] * v.w,
-            m[0][3] * v.x + m[1][3] * v.y + m[2][3] * v.z + m[3][3] * v.w};
-}
-
 Vec3 Mat4::MultiplyPoint(Vec3 p) const {
     Vec4 r = *this * Vec4{p, 1};
     if (std::fabs(r.w) < 1e-20f) return r.xyz();
     return r.xyz() / r.w;
-}
-
-Vec3 Mat4::MultiplyPoint3x4(Vec3 p) const {
-    return (*this * Vec4{p, 1}).xyz();
-}
-Vec3 Mat4::MultiplyVector(Vec3 v) const {
-    return (*this * Vec4{v, 0}).xyz();
 }
 
 Mat4 operator*(const Mat4& a, const Mat4& b) {

@@ -165,10 +165,16 @@ struct Mat4 {
     /// View matrix of a camera at `eye` with rotation `rot` (world to view).
     static Mat4 View(Vec3 eye, Quat rot);
 
-    Vec3 MultiplyPoint(Vec3 p) const;     ///< with perspective divide
-    Vec3 MultiplyPoint3x4(Vec3 p) const;  ///< affine, no divide
-    Vec3 MultiplyVector(Vec3 v) const;
-    Vec4 operator*(Vec4 v) const;
+    // Inline: meshes and the physics sync carry thousands of points through these each frame.
+    Vec3 MultiplyPoint(Vec3 p) const;                                           ///< with perspective divide
+    Vec3 MultiplyPoint3x4(Vec3 p) const { return (*this * Vec4{p, 1}).xyz(); }  ///< affine, no divide
+    Vec3 MultiplyVector(Vec3 v) const { return (*this * Vec4{v, 0}).xyz(); }
+    Vec4 operator*(Vec4 v) const {
+        return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z + m[3][0] * v.w,
+                m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z + m[3][1] * v.w,
+                m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z + m[3][2] * v.w,
+                m[0][3] * v.x + m[1][3] * v.y + m[2][3] * v.z + m[3][3] * v.w};
+    }
     Mat4 Inverse() const;
     Mat4 Transposed() const;
     const float* Data() const { return &m[0][0]; }

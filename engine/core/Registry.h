@@ -30,7 +30,11 @@ public:
     void Add(const std::string& name) {
         ComponentType t;
         t.name = name;
-        t.create = [] { return std::make_unique<T>(); };
+        t.create = [] {
+            auto c = std::make_unique<T>();
+            Component::NoteHooks(*c);
+            return c;
+        };
         if constexpr (Describable<T>) {
             t.read = [](Component& c, const Json& j, LoadContext& ctx) {
                 ReadFields(j, static_cast<T&>(c), ctx);

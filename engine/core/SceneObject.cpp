@@ -18,6 +18,8 @@ std::string SceneObject::Path() const {
 Component& SceneObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
+    c.app_ = app_;
+    c.objectActive_ = activeInHierarchy_;
     if (const ComponentType* type = app_->registry.FindFor(c)) c.typeName_ = type->name;
     if (auto* t = dynamic_cast<Transform*>(&c)) {
         if (transform_) {
@@ -63,7 +65,7 @@ void SceneObject::SetActive(bool on) {
 void SceneObject::RefreshActive(bool parentActive) {
     bool now = parentActive && active_;
     if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
+    SetActiveInHierarchy(now);
     if (now)
         ActivateComponents();
     else
@@ -71,6 +73,11 @@ void SceneObject::RefreshActive(bool parentActive) {
     auto children = transform_->children();
     for (Transform* c : children)
         if (c->parent() == transform_) c->object().RefreshActive(activeInHierarchy_);
+}
+
+void SceneObject::SetActiveInHierarchy(bool on) {
+    activeInHierarchy_ = on;
+    for (auto& c : components_) c->objectActive_ = on;
 }
 
 void SceneObject::ActivateComponents() {

@@ -42,6 +42,7 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        Component::NoteHooks(*c);
         T& ref = *c;
         Attach(std::move(c));
         return ref;
@@ -93,6 +94,8 @@ private:
     friend class Transform;
     friend class Component;
     void RefreshActive(bool parentActive);
+    /// activeInHierarchy_ and its copy in every component (Component::objectActive_).
+    void SetActiveInHierarchy(bool on);
     void ActivateComponents();
     void DeactivateComponents();
 

@@ -2,11 +2,87 @@
 // compared with the last step's, and the enter/stay/exit events go to every component of both
 // sides (and of the rigidbody objects, for child colliders). A collider leaving the world sends
 // its exits at once.
+#include <cstring>
+
 #include "engine/physics/PhysicsInternal.h"
 
 namespace eng {
 
 using namespace detail;
+
+namespace {
+
+// The components of `o` whose type has handler `hook`, held weakly: a handler may destroy anything.
+std::vector<Ref<Component>> Listeners(const SceneObject& o, uint8_t hook) {
+    std::vector<Ref<Component>> out;
+    for (const auto& c : o.components())
+        if (c->IsAlive() && (c->physicsHooks() & hook)) out.emplace_back(c.get());
+    return out;
+}
+
+uint8_t HooksOf(const SceneObject& o) {
+    uint8_t m = 0;
+    for (const auto& c : o.components()) m |= c->physicsHooks();
+    return m;
+}
+
+// What the trigger handlers of `o` keep to, merged into `p`'s: one tag shared by all, or any.
+void MergeTags(const SceneObject& o, Proxy& p, bool& first) {
+    for (const auto& c : o.components()) {
+        if (!(c->physicsHooks() & kTriggerHooks)) continue;
+        const char* t = c->triggerTag();
+        if (first) {
+            p.anyTag = !t;
+            p.tag = t;
+            first = false;
+        } else if (!t || !p.tag || std::strcmp(t, p.tag) != 0) {
+            p.anyTag = true;
+        }
+    }
+}
+
+}  // namespace
+
+void Physics::Impl::GatherHooks() {
+    for (auto& b : bodies) {
+        b->proxy.hooks = 0;
+        b->proxy.anyTag = false;
+        b->proxy.tag = nullptr;
+        b->tagged = false;
+    }
+    for (auto& c : colliders) {
+        if (!c->ref) continue;
+        // The same objects an event goes to: the collider's, and its body's when that is another.
+        const SceneObject& own = c->c->object();
+        Rigidbody* rb = c->c->attachedRigidbody();
+        const SceneObject* other = rb && &rb->object() != &own ? &rb->object() : nullptr;
+        uint8_t m = HooksOf(own);
+        if (other) m |= HooksOf(*other);
+        Proxy& p = c->proxy;
+        p.hooks = m;
+        p.anyTag = false;
+        p.tag = nullptr;
+        bool first = true;
+        MergeTags(own, p, first);
+        if (other) MergeTags(*other, p, first);
+        if (c->body) {
+            Proxy& bp = c->body->proxy;
+            bp.hooks |= m;
+            // One tag for the body only when every solid keeps to the same one.
+            if (m & kTriggerHooks) {
+                if (!c->body->tagged) {
+                    bp.anyTag = p.anyTag;
+                    bp.tag = p.tag;
+                    c->body->tagged = true;
+                } else if (p.anyTag || bp.anyTag || !p.tag || !bp.tag || std::strcmp(p.tag, bp.tag) != 0) {
+                    bp.anyTag = true;
+                }
+            }
+        }
+    }
+    hooksVersion = owner.app_.componentsVersion();
+    hooksStale = false;
+}
 
 Collider* Physics::Impl::ColliderOf(const Proxy& p, int index) {
     if (p.collider && p.collider->own) return p.collider->c;
@@ -57,9 +133,9 @@ void Physics::Leaving(Collider& c) {
         std::vector<SceneObject*> targets{&self->object()};
         if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->object() != &self->object())
             targets.push_back(&rb->object());
+        const uint8_t hook = e.trigger ? Component::kTriggerExitHook : Component::kCollisionExitHook;
         for (SceneObject* o : targets) {
-            auto comps = o->GetComponents<Component>();
-            std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+            std::vector<Ref<Component>> refs = Listeners(*o, hook);
             Ref<SceneObject> obj(o);
             for (auto& r : refs) {
                 if (!r || !obj || !obj->activeInHierarchy() || !e.other) continue;
@@ -73,13 +149,14 @@ void Physics::Leaving(Collider& c) {
 }
 
 void Physics::Deliver() {
-    auto events = impl_->DiffPairs(impl_->GatherContacts());
+    impl_->GatherContacts(static_cast<uint64_t>(steps_));
+    auto events = impl_->DiffPairs(static_cast<uint64_t>(steps_));
     if (!events.empty()) impl_->Dispatch(events);
 }
 
-PairMap Physics::Impl::GatherContacts() {
-    PairMap now;
-    now.reserve(pairs.size() + 8);
+// The pairs live on from step to step: most stay touching, and their entries are reused rather
+// than built again each step.
+void Physics::Impl::GatherContacts(uint64_t step) {
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
@@ -89,6 +166,9 @@ PairMap Physics::Impl::GatherContacts() {
         auto* pb = static_cast<const Proxy*>(man->getBody1()->getUserPointer());
         if (!pa || !pb || !Allow(*pa, *pb)) continue;
         bool trigger = pa->trigger || pb->trigger;
+        // A trigger pair nobody hears is not worked out (Dispatcher): whatever its manifold still
+        // holds is stale, and the pair counts as apart, so a handler added later starts afresh.
+        if (trigger && !Heard(*pa, *pb)) continue;
         for (int k = 0; k < pts; ++k) {
             const btManifoldPoint& pt = man->getContactPoint(k);
             if (pt.getDistance() > kTouchDistance) continue;
@@ -97,12 +177,22 @@ PairMap Physics::Impl::GatherContacts() {
             if (!ca || !cb || ca == cb) continue;
             PairKey key = KeyOf(ca, cb);
             bool flip = key.a != ca->Anchor().get();
-            PairState& st = now[key];
-            if (!st.a) {
+            auto [it, fresh] = pairs.try_emplace(key);
+            PairState& st = it->second;
+            if (fresh) {
                 st.a = Ref<Collider>(flip ? cb : ca);
                 st.b = Ref<Collider>(flip ? ca : cb);
                 st.trigger = trigger;
             }
+            if (st.seen != step) {   // its first point this step
+                st.entered = fresh;  // an entry not seen in a step is dropped in it
+                st.seen = step;
+                st.stay = false;
+                st.count = 0;
+                st.impulse = 0;
+                st.depth = 1e9f;
+            }
+            st.stay = st.stay || ((pa->hooks | pb->hooks) & Component::kCollisionStayHook);
             ++st.count;
             st.impulse += pt.getAppliedImpulse();
             if (pt.getDistance() < st.depth) {
@@ -114,22 +204,24 @@ PairMap Physics::Impl::GatherContacts() {
             }
         }
     }
-    return now;
 }
 
-std::vector<ContactEvent> Physics::Impl::DiffPairs(PairMap now) {
+std::vector<ContactEvent> Physics::Impl::DiffPairs(uint64_t step) {
     using Kind = ContactEvent::Kind;
     std::vector<ContactEvent> events;
-    for (auto& [key, st] : now) {
-        auto it = pairs.find(key);
-        if (it == pairs.end())
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        PairState& st = it->second;
+        if (st.seen != step) {
+            events.push_back({Kind::Exit, st.trigger, st});
+            it = pairs.erase(it);
+            continue;
+        }
+        if (st.entered)
             events.push_back({Kind::Enter, st.trigger, st});
-        else if (!st.trigger)
+        else if (!st.trigger && st.stay)  // a stay nobody handles is not sent
             events.push_back({Kind::Stay, false, st});
+        ++it;
     }
-    for (auto& [key, st] : pairs)
-        if (!now.count(key)) events.push_back({Kind::Exit, st.trigger, st});
-    pairs = std::move(now);
     return events;
 }
 
@@ -142,14 +234,25 @@ void Physics::Impl::Dispatch(const std::vector<ContactEvent>& events) {
         return rb->slot_->kinematic ? V(rb->slot_->body->getLinearVelocity()) : rb->slot_->preVelocity;
     };
 
-    // Handlers may destroy or deactivate anything: everything is re-checked through Refs.
+    // Handlers may destroy or deactivate anything: everything is re-checked through Refs. Only the
+    // components whose type has the event's handler hear it (the others' would do nothing).
     for (const ContactEvent& e : events) {
+        const uint8_t hook = e.trigger ? (e.kind == Kind::Enter  ? Component::kTriggerEnterHook
+                                          : e.kind == Kind::Exit ? Component::kTriggerExitHook
+                                                                 : 0)
+                                       : (e.kind == Kind::Enter  ? Component::kCollisionEnterHook
+                                          : e.kind == Kind::Stay ? Component::kCollisionStayHook
+                                                                 : Component::kCollisionExitHook);
         for (int side = 0; side < 2; ++side) {
             Ref<Collider> selfRef = side == 0 ? e.st.a : e.st.b;
             Ref<Collider> otherRef = side == 0 ? e.st.b : e.st.a;
             Collider* self = selfRef.get();
             Collider* other = otherRef.get();
             if (!self || !other) continue;
+            Rigidbody* selfBody = self->attachedRigidbody();
+            if (!(HooksOf(self->object()) & hook) &&
+                !(selfBody && &selfBody->object() != &self->object() && (HooksOf(selfBody->object()) & hook)))
+                continue;
             Collision data;
             if (!e.trigger) {
                 data.collider = other;
@@ -167,8 +270,7 @@ void Physics::Impl::Dispatch(const std::vector<ContactEvent>& events) {
                 targets.push_back(Ref<SceneObject>(&rb->object()));
             for (auto& objRef : targets) {
                 if (!objRef) continue;
-                auto comps = objRef->GetComponents<Component>();
-                std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+                std::vector<Ref<Component>> refs = Listeners(*objRef, hook);
                 for (auto& r : refs) {
                     if (!r || !objRef || !objRef->activeInHierarchy() || !otherRef || !selfRef) continue;
                     if (!e.trigger && (!data.rigidbody || !data.rigidbody->IsAlive()))

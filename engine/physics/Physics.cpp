@@ -122,6 +122,7 @@ void Physics::Track(Rigidbody& rb) {
     s->warnedMass = 1;
     rb.slot_ = s.get();
     impl_->bodies.push_back(std::move(s));
+    ++impl_->bodiesVersion;
     dirty_ = true;
 }
 void Physics::Track(Joint& j) {
@@ -150,6 +151,7 @@ void Physics::Untrack(Rigidbody& rb) {
         if (v[i]->rb == &rb && v[i]->ref) {
             impl_->DetachBody(*v[i]);
             v.erase(v.begin() + static_cast<long>(i));
+            ++impl_->bodiesVersion;
             break;
         }
     rb.slot_ = nullptr;

@@ -60,6 +60,8 @@ inline Vec3 Abs(Vec3 v) {
     return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 
+inline constexpr uint8_t kTriggerHooks = Component::kTriggerEnterHook | Component::kTriggerExitHook;
+
 /// What a Bullet collision object stands for; its user pointer.
 struct Proxy {
     BodySlot* body = nullptr;          // the rigidbody it moves with (compound or follower trigger)
@@ -67,6 +69,11 @@ struct Proxy {
     int layer = 0;
     bool trigger = false;
     bool dynamic = false;
+    // The physics handlers (Component::k…Hook) of the components its events would reach, and
+    // the one tag their trigger handlers all keep to (`anyTag`: none, or several).
+    uint8_t hooks = Component::kAllPhysicsHooks;
+    bool anyTag = true;
+    const char* tag = nullptr;
 };
 
 struct ColliderSlot {
@@ -111,7 +118,9 @@ struct BodySlot {
     Quat lastRot;
     bool warnedPose = false;
     bool velocitySet = false, angularSet = false;
-    Vec3 preVelocity;  // before the last step: what the contact started with
+    bool listed = false;  // in Impl::bodyByObject
+    bool tagged = false;  // a solid's trigger tag was merged into the proxy (Impl::GatherHooks)
+    Vec3 preVelocity;     // before the last step: what the contact started with
 };
 
 struct JointSlot {
@@ -121,6 +130,38 @@ struct JointSlot {
     BodySlot* a = nullptr;
     BodySlot* b = nullptr;
     int genA = -1, genB = -1;
+};
+
+/// Whether trigger events between `self` and `other` would reach a handler on `self`'s side.
+inline bool HearsFrom(const Proxy& self, const Proxy& other) {
+    if (!(self.hooks & kTriggerHooks)) return false;
+    if (self.anyTag || !self.tag) return true;
+    if (other.collider && other.collider->own) return other.collider->c->object().CompareTag(self.tag);
+    if (other.body) {
+        for (const ColliderSlot* c : other.body->solids)
+            if (c->c->object().CompareTag(self.tag)) return true;
+        return false;
+    }
+    return true;
+}
+/// A pair with a trigger in it is heard when a handler on either side would act on it.
+inline bool Heard(const Proxy& a, const Proxy& b) {
+    return HearsFrom(a, b) || HearsFrom(b, a);
+}
+
+/// Bullet's dispatcher, except that a pair with a trigger in it is not worked out when no handler
+/// on either side would act on it: nobody would hear of it, and a trigger pushes nothing. (A belt
+/// end's long grip box over the riders and the car, buckles and decoys over a passenger: dozens
+/// of shape tests a step.)
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+        auto* pa = static_cast<const Proxy*>(a->getUserPointer());
+        auto* pb = static_cast<const Proxy*>(b->getUserPointer());
+        if (pa && pb && (pa->trigger || pb->trigger)) return Heard(*pa, *pb);
+        return true;
+    }
 };
 
 /// A touching pair, keyed by the two colliders' anchors in address order.
@@ -137,7 +178,10 @@ struct PairKeyHash {
 struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
-    Vec3 point, normal;  // normal points from b towards a
+    bool stay = false;     // a side has a collision-stay handler
+    bool entered = false;  // first touching in the step it was seen last
+    uint64_t seen = 0;     // the last step it touched in
+    Vec3 point, normal;    // normal points from b towards a
     float impulse = 0;
     float depth = 1e9f;
     int count = 0;
@@ -154,6 +198,17 @@ struct ContactEvent {
 
 }  // namespace detail
 
+namespace detail {
+/// Makes the capsule-against-box algorithm (CapsuleBox.cpp); `deep` is Bullet's own convex one,
+/// for a capsule whose segment reaches into the box.
+struct CapsuleBoxFunc final : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* deep = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
+};
+}  // namespace detail
+
 struct Physics::Impl {
     using BodySlot = detail::BodySlot;
     using ColliderSlot = detail::ColliderSlot;
@@ -162,7 +217,8 @@ struct Physics::Impl {
 
     Physics& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    detail::CapsuleBoxFunc capsuleBox, boxCapsule;  // before the dispatcher, which keeps them
+    detail::Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -188,6 +244,12 @@ struct Physics::Impl {
     Vec3 appliedGravity{0, -9.81f, 0};
     // Active bodies by object, rebuilt each step so finding a collider's body needs no casts.
     std::unordered_map<const SceneObject*, BodySlot*> bodyByObject;
+    uint64_t bodiesVersion = 0, indexedVersion = ~0ull;  // bodies added or dropped; as indexed
+    size_t listedBodies = 0;
+    // The App's components version the proxies' hooks were gathered at; a collider placed since
+    // asks for them again.
+    uint64_t hooksVersion = ~0ull;
+    bool hooksStale = true;
 
     explicit Impl(Physics& p);
     ~Impl();
@@ -253,11 +315,13 @@ struct Physics::Impl {
     // ---- contacts (Contacts.cpp) ----
     Collider* ColliderOf(const Proxy& p, int index);
     static detail::PairKey KeyOf(Collider* a, Collider* b);
-    /// Pairs touching after this step.
-    detail::PairMap GatherContacts();
-    /// Enter, stay and exit against the pairs of the last step; `now` becomes the last step.
-    std::vector<detail::ContactEvent> DiffPairs(detail::PairMap now);
+    /// The pairs touching after this step, updated in place (`pairs`, stamped `step`).
+    void GatherContacts(uint64_t step);
+    /// Enter, stay and exit against the pairs of the last step; pairs apart now are dropped.
+    std::vector<detail::ContactEvent> DiffPairs(uint64_t step);
     void Dispatch(const std::vector<detail::ContactEvent>& events);
+    /// Every proxy's hooks, from the components on each collider's object and on its body's.
+    void GatherHooks();
 };
 
 }  // namespace eng

@@ -31,9 +31,22 @@ float SafeDim(float v, bool& fixed) {
 
 Physics::Impl::Impl(Physics& p) : owner(p) {
     filter.impl = this;
+    capsuleBox.deep = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
+    boxCapsule.deep = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    boxCapsule.m_swapped = true;
+    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &boxCapsule);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);
     world.setGravity(Bt(appliedGravity));
+    // Chosen by measurement over every authored level and each listed mistake, at 60 and 20 frames
+    // a second: 3 iterations or fewer saves crates that must fall, 4 and up play as Bullet's 10
+    // did, and so does stopping once the impulses have settled (their squared change summed over
+    // every row) at any threshold up to 1. Six, stopping at 1e-3, keeps a wide margin on both and
+    // costs about two thirds of the old step where bodies rest against each other.
+    btContactSolverInfo& solver = world.getSolverInfo();
+    solver.m_numIterations = 6;
+    solver.m_leastSquaresResidualThreshold = 1e-3f;
 }
 
 Physics::Impl::~Impl() {
@@ -243,6 +256,7 @@ void Physics::Impl::Place(ColliderSlot& c, BodySlot* body) {
     c.body = body;
     c.placed = true;
     c.proxy = Proxy{body, &c, c.layer, c.trigger, false};
+    hooksStale = true;
     if (body && !c.trigger) {
         body->solids.push_back(&c);
         body->needsShape = true;

@@ -18,6 +18,7 @@ void Physics::Reconcile() {
     m.SyncBodies();
     m.SyncJoints();
     m.SortBodiesByDepth();
+    if (m.hooksStale || m.hooksVersion != app_.componentsVersion()) m.GatherHooks();
     dirty_ = false;
 }
 
@@ -32,10 +33,12 @@ void Physics::Impl::DropOrphanSlots() {
     std::erase_if(colliders, [](auto& c) { return !c->ref; });
     for (auto& b : bodies)
         if (!b->ref) DetachBody(*b);
-    std::erase_if(bodies, [](auto& b) { return !b->ref; });
+    if (std::erase_if(bodies, [](auto& b) { return !b->ref; })) ++bodiesVersion;
 }
 
 void Physics::Impl::SyncBodyPresence() {
+    // The index changes only when a body comes, goes or is switched on or off: most steps it stands.
+    bool reindex = bodyByObject.size() != listedBodies;
     for (auto& b : bodies) {
         bool active = b->rb->isActiveAndEnabled();
         if (!active && b->inWorld) {
@@ -45,10 +48,16 @@ void Physics::Impl::SyncBodyPresence() {
         } else if (active && !b->inWorld) {
             b->needsShape = true;
         }
+        if (active != b->listed) reindex = true;
     }
+    if (!reindex && bodiesVersion == indexedVersion) return;
     bodyByObject.clear();
-    for (auto& b : bodies)
-        if (b->rb->isActiveAndEnabled()) bodyByObject.emplace(&b->rb->object(), b.get());
+    for (auto& b : bodies) {
+        b->listed = b->rb->isActiveAndEnabled();
+        if (b->listed) bodyByObject.emplace(&b->rb->object(), b.get());
+    }
+    listedBodies = bodyByObject.size();
+    indexedVersion = bodiesVersion;
 }
 
 void Physics::Impl::SyncColliders() {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <utility>
+
 #include "engine/core/App.h"
 #include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
@@ -77,6 +79,11 @@ void MeshRenderer::SetCustomMesh(const Mesh& m) {
 
 void MeshRenderer::SetCustomMesh(Mesh&& m) {
     custom_ = std::move(m);
+    CustomChanged();
+}
+
+void MeshRenderer::SwapCustomMesh(Mesh& m) {
+    std::swap(custom_, m);
     CustomChanged();
 }
 

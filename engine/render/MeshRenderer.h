@@ -50,6 +50,9 @@ public:
     /// customVersion(). The copy keeps its storage, so a mesh rebuilt every frame allocates nothing.
     void SetCustomMesh(const Mesh& m);
     void SetCustomMesh(Mesh&& m);
+    /// Takes `m` as the custom mesh and hands the previous one back in it, buffers and all: a mesh
+    /// rebuilt every frame reuses the same two sets of buffers instead of copying or allocating.
+    void SwapCustomMesh(Mesh& m);
     /// Counts SetCustomMesh calls; the renderer re-uploads when it differs from what it holds.
     uint64_t customVersion() const { return customVersion_; }
 

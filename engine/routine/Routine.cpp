@@ -53,6 +53,7 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
     e->resumePoint = h;
     e->kind = kind;
     e->frameSet = t.frameCount;
+    if (kind == WaitKind::EndOfFrame) e->scheduler->endOfFrameWaits_ = true;
     if (kind == WaitKind::GameTime || kind == WaitKind::RealTime) {
         bool game = kind == WaitKind::GameTime;
         double now = game ? t.time : t.unscaledTime;
@@ -100,17 +101,18 @@ void RoutineScheduler::Resume(RoutineEntry& e) {
     e.running = false;
     --depth_;
     if (e.root.done()) e.finished = true;
+    if (e.finished || e.stopRequested) sweepNeeded_ = true;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     for (auto& e : entries_)
-        if (e->id == handle.id) e->stopRequested = true;
+        if (e->id == handle.id) e->stopRequested = sweepNeeded_ = true;
     if (depth_ == 0) Sweep();
 }
 
 void RoutineScheduler::StopAll(const void* owner) {
     for (auto& e : entries_)
-        if (e->owner == owner) e->stopRequested = true;
+        if (e->owner == owner) e->stopRequested = sweepNeeded_ = true;
     if (depth_ == 0) Sweep();
 }
 
@@ -127,6 +129,8 @@ size_t RoutineScheduler::Count() const {
 }
 
 void RoutineScheduler::Sweep() {
+    if (!sweepNeeded_) return;
+    sweepNeeded_ = false;
     size_t w = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
         auto& e = entries_[i];
@@ -145,6 +149,8 @@ void RoutineScheduler::Tick() {
     // Routines started during this pass wait for the next frame: walk only those present now.
     const size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
+        // Each entry is its own allocation: ask for the next ones while this one runs.
+        if (i + 4 < entries_.size()) __builtin_prefetch(entries_[i + 4].get());
         RoutineEntry& e = *entries_[i];
         if (e.finished || e.stopRequested || e.frameSet >= frame) continue;
         bool ready = false;
@@ -176,6 +182,12 @@ void RoutineScheduler::Tick() {
 }
 
 void RoutineScheduler::TickEndOfFrame() {
+    if (!endOfFrameWaits_) {
+        Sweep();
+        return;
+    }
+    // Set again by every routine that starts an end-of-frame wait during this pass.
+    endOfFrameWaits_ = false;
     const size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
         RoutineEntry& e = *entries_[i];

@@ -39,6 +39,9 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     uint64_t nextId_ = 1;
     int depth_ = 0;  // >0 while resuming; finished entries are swept only at depth 0
+    // Most frames nothing ends and nothing waits for the end of the frame: these spare the walks.
+    bool sweepNeeded_ = false;      // an entry finished or was stopped since the last sweep
+    bool endOfFrameWaits_ = false;  // an entry began an EndOfFrame wait since the last end-of-frame pass
 };
 
 }  // namespace eng

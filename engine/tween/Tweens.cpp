@@ -237,7 +237,10 @@ TweenHandle Tweens::Add(float duration, TweenDriver driver, const Object* guard)
         r->hasGuard = true;
         r->guard = guard->Anchor();
     }
-    if (updating_ && inheritedLeftover_ > 0) r->pendingCarry = inheritedLeftover_;
+    if (updating_ && inheritedLeftover_ > 0) {
+        r->pendingCarry = inheritedLeftover_;
+        ++carrying_;
+    }
     TweenHandle h(this, r->serial);
     tweens_.push_back(std::move(r));
     return h;
@@ -317,33 +320,49 @@ void Tweens::Step(TweenRecord& r, double dt) {
 
 void Tweens::Update(float gameDelta, float realDelta) {
     updating_ = true;
+    // One walk over the records in the usual frame: the carry rounds run only when a completion
+    // started a tween with time to carry, and the sweep only when a tween ended. (A tween killed
+    // from elsewhere in the frame is swept at the next; dead records are invisible till then.)
+    bool ended = false;
     const size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
+        // Each record is its own allocation: ask for the next ones while this one steps.
+        if (i + 4 < n) __builtin_prefetch(tweens_[i + 4].get());
         TweenRecord& r = *tweens_[i];
         if (r.pendingCarry > 0) continue;  // created by a completion in this pass: handled below
         Step(r, r.unscaled ? realDelta : gameDelta);
+        ended = ended || r.dead;
     }
     // Tweens started from completion actions run the overshoot at once, so chains stay on time.
-    for (int rounds = 0; rounds < 64; ++rounds) {
+    for (int rounds = 0; rounds < 64 && carrying_ > 0; ++rounds) {
         bool any = false;
         for (size_t i = 0; i < tweens_.size(); ++i) {
             TweenRecord& r = *tweens_[i];
-            if (r.pendingCarry <= 0 || r.dead) continue;
+            if (r.pendingCarry <= 0) continue;
             double carry = r.pendingCarry;
             r.pendingCarry = 0;
+            --carrying_;
+            if (r.dead) {
+                ended = true;
+                continue;
+            }
             any = true;
             Step(r, carry);
+            ended = ended || r.dead;
         }
         if (!any) break;
     }
     updating_ = false;
-    Sweep();
+    if (ended) Sweep();
 }
 
 void Tweens::Sweep() {
     size_t w = 0;
     for (size_t i = 0; i < tweens_.size(); ++i) {
-        if (tweens_[i]->dead) continue;
+        if (tweens_[i]->dead) {
+            if (tweens_[i]->pendingCarry > 0) --carrying_;
+            continue;
+        }
         if (w != i) tweens_[w] = std::move(tweens_[i]);
         ++w;
     }

@@ -208,6 +208,7 @@ private:
     std::vector<std::unique_ptr<TweenRecord>> tweens_;
     uint64_t nextSerial_ = 1;
     double inheritedLeftover_ = 0;  // set while a completion action runs
+    size_t carrying_ = 0;           // records whose pendingCarry is still to run
     bool updating_ = false;
 };
 

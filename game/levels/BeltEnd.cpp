@@ -68,7 +68,7 @@ void BeltEnd::Update() {
 
 void BeltEnd::OnTriggerExit(eng::Collider& other) {
     eng::SceneObject& obj = other.object();
-    if (!obj.CompareTag("Buckle")) return;
+    if (!obj.CompareTag(kTriggerTag)) return;
     if (oldConnectedBuckle && &oldConnectedBuckle->object() == &obj) oldConnectedBuckle = nullptr;
     if (connectedBuckle && &connectedBuckle->object() == &obj) {
         connectedBuckle->isFull = false;

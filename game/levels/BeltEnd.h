@@ -31,6 +31,8 @@ public:
             "gorunmezCol", &BeltEnd::gorunmezCol)("Sabit", &BeltEnd::Sabit);
     }
 
+    /// Its trigger handler acts on buckles only (the physics leaves out its other trigger pairs).
+    static constexpr const char* kTriggerTag = "Buckle";
     /// Pixels the dragged end is drawn above the finger, so the finger does not hide it.
     static constexpr float kFingerOffset = 30;
 

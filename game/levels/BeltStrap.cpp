@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -56,6 +57,7 @@ bool BeltStrap::Spiral() const {
 }
 
 void BeltStrap::OnEnable() {
+    phase_ = static_cast<uint8_t>(std::hash<std::string>{}(object().Path()) & 1);
     if (!renderer_) {
         eng::MeshRenderer* mr = GetComponent<eng::MeshRenderer>();
         if (!mr) mr = &object().AddComponent<eng::MeshRenderer>();
@@ -94,7 +96,17 @@ std::vector<eng::Vec3> BeltStrap::ViaPoints() const {
 
 void BeltStrap::LateUpdate() {
     EnsureTexture();
-    if (InputsChanged()) Build();
+    if (!renderer_) return;
+    const Change change = Compare();
+    if (change != Change::None) Take();
+    if (!pending_) return;
+    // While only the bodies under it or the camera move (a crash shaking the riders and the
+    // view), the strap is drawn every other frame, straps on two phases so that half of them are
+    // drawn each frame. A change of its own ends is drawn at once; the last change waits a frame
+    // at most, and is drawn as it was taken, so a strap that comes to rest shows the very mesh it
+    // would have shown at once.
+    if (change == Change::Around && (app().time.frameCount + phase_) % 2) return;
+    Build();
 }
 
 std::optional<eng::Vec3> BeltStrap::Viewer() const {
@@ -155,6 +167,7 @@ void BeltStrap::Gather(bool fresh) {
 
     // Bodies the strap may touch: the shapes on the drape layer whose bounding sphere comes near
     // the curve. Bodies moving about nearby but clear of it leave the strap as it is.
+    obstaclesAt_ = inputs_.size();
     obstacles_.clear();
     const strap::Curve curve = strap::Curve::Through(a, viaPoints_, b, bow);
     const float margin =
@@ -276,12 +289,51 @@ strap::Housing BeltStrap::HousingOf(const eng::SceneObject& o, const eng::Mat4& 
     return h;
 }
 
-bool BeltStrap::InputsChanged() {
+BeltStrap::Change BeltStrap::Compare() {
     Gather(false);
-    if (inputs_.size() != builtFrom_.size()) return true;
-    for (size_t i = 0; i < inputs_.size(); ++i)
-        if (std::fabs(inputs_[i] - builtFrom_[i]) > kStill) return true;
-    return viewer_ && eng::Dot(viewDir_, builtViewDir_) < kViewTurn;
+    if (obstaclesAt_ != builtObstaclesAt_ || builtFrom_.size() < obstaclesAt_) return Change::Ends;
+    auto moved = [&](size_t i) { return std::fabs(inputs_[i] - builtFrom_[i]) > kStill; };
+    for (size_t i = 0; i < obstaclesAt_; ++i)
+        if (moved(i)) return Change::Ends;
+    // Bodies coming near or going: what is around it changed.
+    if (inputs_.size() != builtFrom_.size()) return Change::Around;
+    for (size_t i = obstaclesAt_; i < inputs_.size(); ++i)
+        if (moved(i)) return Change::Around;
+    return viewer_ && eng::Dot(viewDir_, builtViewDir_) < kViewTurn ? Change::Around : Change::None;
+}
+
+void BeltStrap::Take() {
+    builtFrom_ = inputs_;
+    builtViewDir_ = viewDir_;
+    builtObstaclesAt_ = obstaclesAt_;
+    pending_ = true;
+    Snapshot& s = snapshot_;
+    // A variant squashed flat has no space of its own to carry the strap into: draw nothing.
+    const Vec3 ls = transform().lossyScale();
+    s.drawable = std::min({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)}) > 1e-6f;
+    if (!s.drawable) return;
+    strap::Input& in = s.in;
+    in.a = ends_[0];
+    in.b = ends_[1];
+    in.bow = bow;
+    in.via = viaPoints_;
+    in.up = up_;
+    in.viewer = viewer_;
+    in.from = from_.housing;
+    in.into = into_.housing;
+    s.obstacles = obstacles_;
+    in.obstacles = &s.obstacles;
+    const Vec3 scale = transform().localScale;
+    in.style.shape = ShapeKind();
+    in.style.width = width * std::fabs(scale.x);
+    in.style.thickness = thickness * std::fabs(scale.y);
+    in.style.band = bandLength;
+    in.style.twist = twist;
+    in.style.segments = segments;
+    in.style.colors = static_cast<int>(colors.size());
+    in.style.lanes = lanes;
+    const eng::Mat4 toWorld = transform().localToWorldMatrix();
+    in.place = {toWorld.Inverse(), toWorld.Transposed()};
 }
 
 void BeltStrap::EnsureTexture() {
@@ -326,44 +378,19 @@ void BeltStrap::EnsureTexture() {
 
 void BeltStrap::Rebuild() {
     Gather(true);
+    if (!renderer_) return;
+    Take();
     Build();
 }
 
 void BeltStrap::Build() {
-    if (!renderer_) return;
-    builtFrom_ = inputs_;
-    builtViewDir_ = viewDir_;
+    pending_ = false;
     rings_.clear();
     eng::Mesh& out = scratch_;
     out.positions.clear();
     out.normals.clear();
     out.uvs.clear();
     out.indices.clear();
-    // A variant squashed flat has no space of its own to carry the strap into: draw nothing.
-    const Vec3 ls = transform().lossyScale();
-    if (std::min({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)}) > 1e-6f) {
-        strap::Input in;
-        in.a = ends_[0];
-        in.b = ends_[1];
-        in.bow = bow;
-        in.via = viaPoints_;
-        in.up = up_;
-        in.viewer = viewer_;
-        in.from = from_.housing;
-        in.into = into_.housing;
-        in.obstacles = &obstacles_;
-        const Vec3 scale = transform().localScale;
-        in.style.shape = ShapeKind();
-        in.style.width = width * std::fabs(scale.x);
-        in.style.thickness = thickness * std::fabs(scale.y);
-        in.style.band = bandLength;
-        in.style.twist = twist;
-        in.style.segments = segments;
-        in.style.colors = static_cast<int>(colors.size());
-        in.style.lanes = lanes;
-        const eng::Mat4 toWorld = transform().localToWorldMatrix();
-        in.place = {toWorld.Inverse(), toWorld.Transposed()};
-        strap::Build(in, rings_, out);
-    }
-    renderer_->SetCustomMesh(out);
+    if (snapshot_.drawable) strap::Build(snapshot_.in, rings_, out);
+    renderer_->SwapCustomMesh(out);
 }

@@ -3,7 +3,8 @@
 // tube, along a soft curve from the anchor (Sabit) to the end (tip). It is drawn only outside the
 // boxes of the ends' own meshes (the reel housing, the tongue), and laid over the bodies on
 // `drapeLayer` it would otherwise pass through. The mesh is rebuilt whenever the ends or those
-// bodies move relative to the variant, so the strap follows a dragged end frame by frame.
+// bodies move relative to the variant, so the strap follows a dragged end frame by frame; while
+// only the bodies or the camera move (riders and view shaken by a crash), every other frame.
 //
 // The mesh sits on the variant's own object (a MeshRenderer added on first enable), so it shows
 // exactly while the variant does and goes away with it. It is made in world units and carried
@@ -23,6 +24,8 @@
 //
 // The geometry itself is strap::Build (StrapGeometry.h); this component gathers its inputs from
 // the scene, skips the rebuild while they hold still, and draws the pattern's texture.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,13 +94,18 @@ private:
         strap::Housing housing;
     };
     void Gather(bool fresh);
-    void Build();  // from the last Gather
+    // What moved since the mesh was last taken: nothing, only what is around it (the bodies it
+    // lies over, the camera), or the strap itself (its ends, its variant, its look).
+    enum class Change { None, Around, Ends };
+    Change Compare();
+    // The last Gather as what the next mesh is built from (and compared against).
+    void Take();
+    void Build();  // from what was last taken
     const std::vector<Obstacle>& DrapeShapes(bool fresh) const;
     Shape ShapeKind() const;
     bool Links() const;
     bool Spiral() const;
     void EnsureTexture();
-    bool InputsChanged();
     std::optional<eng::Vec3> Viewer() const;
 
     eng::Ref<eng::MeshRenderer> renderer_;
@@ -114,6 +122,16 @@ private:
     // What the last mesh was built from, in the object's space; an unchanged set skips the rebuild.
     std::vector<float> builtFrom_;
     std::vector<float> inputs_;
+    size_t obstaclesAt_ = 0, builtObstaclesAt_ = 0;  // where the bodies begin in the inputs
+    // Everything the next mesh is built from, as taken; a change waiting for its frame.
+    struct Snapshot {
+        strap::Input in;
+        std::vector<Obstacle> obstacles;
+        bool drawable = false;
+    };
+    Snapshot snapshot_;
+    bool pending_ = false;
+    uint8_t phase_ = 0;  // which frames a strap with only its surroundings moving is drawn on
     // The pattern the texture was drawn for.
     struct Look {
         std::vector<eng::Color> colors;

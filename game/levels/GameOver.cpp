@@ -19,7 +19,7 @@ void GameOver::Touched(eng::SceneObject* other) {
     GameManager* gm = GameManager::Instance();
     if (!gm || !other) return;
     if (gm->gameState == GameState::pause) return;
-    if (!other->CompareTag("Objects")) return;
+    if (!other->CompareTag(kTriggerTag)) return;
     // Designers tuning a level want to know what fell out and where.
     eng::LogMessage("GameOver: " + other->Path() + " reached " + object().Path());
     // The player should see what flew out: mark it and let the camera frame it.

@@ -7,6 +7,8 @@
 
 class GameOver final : public eng::Component {
 public:
+    /// Only objects so tagged lose the level (the physics leaves out other trigger pairs).
+    static constexpr const char* kTriggerTag = "Objects";
     static void Describe(eng::Fields<GameOver>&) {}
     void OnCollisionEnter(const eng::Collision& c) override;
     void OnTriggerEnter(eng::Collider& other) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace strap {
@@ -175,10 +176,12 @@ Vec3 Curve::Slope(float u) const {
 ArcTable MeasureArc(const Curve& curve) {
     ArcTable t;
     t.cum[0] = 0;
-    for (int k = 1; k <= kArcTable; ++k)
-        t.cum[k] = t.cum[k - 1] + (curve.At(static_cast<float>(k) / kArcTable) -
-                                   curve.At(static_cast<float>(k - 1) / kArcTable))
-                                      .Length();
+    Vec3 last = curve.At(0);  // each step's end is the next one's start
+    for (int k = 1; k <= kArcTable; ++k) {
+        const Vec3 next = curve.At(static_cast<float>(k) / kArcTable);
+        t.cum[k] = t.cum[k - 1] + (next - last).Length();
+        last = next;
+    }
     return t;
 }
 
@@ -339,15 +342,29 @@ std::vector<Vec3> Drape(std::vector<Ring>& rings, std::vector<Station>& stations
         Vec3 d = pts[i + 1] - pts[i - 1];
         return d.SqrLength() > 1e-12f ? d.Normalized() : rings[i].tangent;
     };
+    // PushOut's own first test, made here before the call: most points are clear of most bodies.
+    // The squared reach of each body for the pushes, and for the probes below that look a gap
+    // further.
+    const float probeClear = clear + kDrapeGap;
+    std::vector<float> reach2(obstacles.size()), probeReach2(obstacles.size());
+    for (size_t k = 0; k < obstacles.size(); ++k) {
+        const float reach = obstacles[k].bound + clear, probe = obstacles[k].bound + probeClear;
+        reach2[k] = reach * reach;
+        probeReach2[k] = probe * probe;
+    }
     // Push the inner points out of every shape and ease the bends between pushes, so the strap
     // wraps round a body instead of kinking.
     bool moved = false;
     for (int pass = 0; pass < kDrapePasses; ++pass) {
         bool any = false;
         for (size_t i = 1; i + 1 < pts.size(); ++i) {
-            const Vec3 t = along(i);
-            for (const Obstacle& o : obstacles)
-                if (PushOut(pts[i], o, clear, away, t, bodyNormal[i])) touched[i] = any = true;
+            std::optional<Vec3> t;  // the direction along the strap, once a body is near
+            for (size_t k = 0; k < obstacles.size(); ++k) {
+                const Obstacle& o = obstacles[k];
+                if ((pts[i] - o.centre).SqrLength() >= reach2[k]) continue;
+                if (!t) t = along(i);
+                if (PushOut(pts[i], o, clear, away, *t, bodyNormal[i])) touched[i] = any = true;
+            }
         }
         moved = moved || any;
         if (!any || pass + 1 == kDrapePasses) break;
@@ -362,10 +379,13 @@ std::vector<Vec3> Drape(std::vector<Ring>& rings, std::vector<Station>& stations
     for (size_t i = 1; i + 1 < pts.size(); ++i) {
         bodyNormal[i] = {};
         float deepest = 0;
-        const Vec3 t = along(i);
-        for (const Obstacle& o : obstacles) {
+        std::optional<Vec3> t;
+        for (size_t k = 0; k < obstacles.size(); ++k) {
+            const Obstacle& o = obstacles[k];
+            if ((pts[i] - o.centre).SqrLength() >= probeReach2[k]) continue;
+            if (!t) t = along(i);
             Vec3 probe = pts[i], n;
-            if (!PushOut(probe, o, clear + kDrapeGap, away, t, n)) continue;
+            if (!PushOut(probe, o, probeClear, away, *t, n)) continue;
             float depth = (probe - pts[i]).Length();
             if (bodyNormal[i].SqrLength() == 0 || depth > deepest) bodyNormal[i] = n, deepest = depth;
         }

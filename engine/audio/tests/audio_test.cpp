@@ -1,6 +1,9 @@
 // The mixer on SDL's dummy driver: effects by name, the voice cap, variation, mutes, music with
 // its cross-fade, pause with the app, and bad sound files.
+#include <fstream>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "engine/audio/tests/AudioTestSupport.h"
 
@@ -228,6 +231,57 @@ TEST_F(AudioTest, AMissingMusicTrackLogsOnce) {
     app.Frames(2);
     EXPECT_EQ(Warnings("\"gone\""), 1);
     EXPECT_EQ(Warnings("\"nowhere\""), 1);
+}
+
+// Apps built one after another in a process (levels built afresh by tests and benchmarks) decode
+// each sound once when they share a library, and play the shared samples; a file that changed is
+// decoded again, and an App without the shared library decodes its own.
+TEST(SoundLibraryTest, AppAfterAppDecodesEachSoundOnce) {
+    TempDir dir;
+    Json list = {{"effects",
+                  {{"click", {{"file", "click.wav"}}}, {"zip", {{"file", "zip.wav"}, {"pitchJitter", 0.1}}}}},
+                 {"music", {{"loop", {{"file", "loop.wav"}}}}}};
+    dir.Write("sounds/sounds.json", list.dump());
+    dir.Write("sounds/click.wav", ToneWav(0.3));
+    dir.Write("sounds/zip.wav", ToneWav(0.2, 660));
+    dir.Write("sounds/loop.wav", ToneWav(1, 220));
+    auto library = std::make_shared<SoundLibrary>();
+    // `decodedBy`: the library's count once this App's music has been decoded (lazily, by the
+    // worker, on its first play).
+    auto play = [&](bool shared, int decodedBy) {
+        TestApp app;
+        if (shared) app->SetService(library);
+        AudioOptions o;
+        const std::string root = dir.str();
+        o.readFile = [root](const std::string& relative) -> std::optional<std::string> {
+            std::ifstream in(root + "/" + relative, std::ios::binary);
+            if (!in) return std::nullopt;
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        Audio& a = app->AddSystem(std::make_unique<Audio>(app.app(), o));
+        ASSERT_TRUE(a.WaitUntilLoaded());
+        a.PlayMusic("loop", 0);
+        EXPECT_NE(a.PlayEffect("click"), 0u);
+        EXPECT_NE(a.PlayEffect("zip"), 0u);
+        SleepSeconds(0.06);
+        a.capture().ResetOutput();
+        SleepSeconds(0.15);
+        EXPECT_GT(a.capture().output().peak, 0.1f) << "the shared samples are heard";
+        for (int i = 0; i < 500 && library->decodes() < decodedBy; ++i) SleepSeconds(0.01);
+    };
+    play(true, 3);
+    EXPECT_EQ(library->decodes(), 3) << "two effects and the music track";
+    EXPECT_EQ(library->copies(), 4) << "the pitch copies of the jittered effect, beside the original";
+    play(true, 3);
+    play(true, 3);
+    EXPECT_EQ(library->decodes(), 3);
+    EXPECT_EQ(library->copies(), 4);
+
+    dir.Write("sounds/click.wav", ToneWav(0.3, 880));
+    play(true, 4);
+    EXPECT_EQ(library->decodes(), 4) << "a changed file is decoded afresh";
+    play(false, 0);
+    EXPECT_EQ(library->decodes(), 4) << "an App without the library decodes into its own";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,6 +212,96 @@ TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtree) {
     EXPECT_THAT(journal.Take(), ElementsAre("C:OnEnable"));
     t.Frame();
     EXPECT_THAT(journal.Take(), ElementsAre("P:Update", "C:Update", "P:LateUpdate", "C:LateUpdate"));
+}
+
+// The frame asks each component, not its object, whether it is active: every way an object turns
+// on or off must reach its components, or they update while hidden or stop while shown.
+TEST_F(LifecycleTest, EveryWayAnObjectTurnsOnOrOffReachesTheUpdatesOfItsComponents) {
+    app.registry.Add<Probe>("Probe");
+    struct Way {
+        const char* name;
+        std::function<Probe&()> hide;             // builds a probe on a hidden object
+        std::function<void(Probe&)> show, again;  // shows it; hides it once more
+    };
+    eng::SceneObject& off = app.CreateObject("Off");
+    off.SetActive(false);
+    const std::vector<Way> ways = {
+        {"created under a hidden parent", [&]() -> Probe& { return Spawn("Under", &off.transform()); },
+         [&](Probe& p) { p.transform().SetParent(nullptr); },
+         [&](Probe& p) { p.transform().SetParent(&off.transform()); }},
+        {"added to a hidden object",
+         [&]() -> Probe& {
+             eng::SceneObject& o = app.CreateObject("Added");
+             o.SetActive(false);
+             return o.AddComponent<Probe>();
+         },
+         [&](Probe& p) { p.object().SetActive(true); }, [&](Probe& p) { p.object().SetActive(false); }},
+        {"built hidden from a template",
+         [&]() -> Probe& {
+             auto j =
+                 eng::ParseJson(R"({"name": "Built", "active": false, "components": [{"type": "Probe"}]})");
+             return *app.InstantiateJson(*j, nullptr, "test")->GetComponent<Probe>();
+         },
+         [&](Probe& p) { p.object().SetActive(true); }, [&](Probe& p) { p.object().SetActive(false); }},
+        {"inside a template built hidden",
+         [&]() -> Probe& {
+             auto j = eng::ParseJson(R"({"name": "Outer", "active": false, "children": [
+                 {"name": "Inner", "components": [{"type": "Probe"}]}]})");
+             eng::SceneObject* o = app.InstantiateJson(*j, nullptr, "test");
+             return *o->transform().Find("Inner")->object().GetComponent<Probe>();
+         },
+         [&](Probe& p) { p.transform().parent()->object().SetActive(true); },
+         [&](Probe& p) { p.transform().parent()->object().SetActive(false); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Probe& p = way.hide();
+        const std::string update = p.name() + ":Update";
+        auto updated = [&] {
+            t.Frame();
+            auto lines = journal.Take();
+            return std::find(lines.begin(), lines.end(), update) != lines.end();
+        };
+        EXPECT_FALSE(p.isActiveAndEnabled());
+        EXPECT_FALSE(updated());
+        way.show(p);
+        EXPECT_TRUE(p.isActiveAndEnabled());
+        EXPECT_TRUE(updated());
+        way.again(p);
+        EXPECT_FALSE(p.isActiveAndEnabled());
+        EXPECT_FALSE(updated());
+        way.show(p);
+        p.SetEnabled(false);
+        EXPECT_FALSE(updated());
+        p.SetEnabled(true);
+        EXPECT_TRUE(updated());
+    }
+}
+
+// The physics hands its events only to the types that handle them; a type that hides its handler
+// counts as handling it, and one made through the registry is known as well as one added directly.
+namespace hooks {
+struct None : eng::Component {};
+struct Exits : eng::Component {
+    void OnTriggerExit(eng::Collider&) override {}
+};
+struct Inherits : Exits {};
+class Hidden : public eng::Component {
+    void OnCollisionStay(const eng::Collision&) override {}
+};
+}  // namespace hooks
+static_assert(eng::Component::PhysicsHooksOf<hooks::None>() == 0);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Exits>() == eng::Component::kTriggerExitHook);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Inherits>() == eng::Component::kTriggerExitHook);
+static_assert(eng::Component::PhysicsHooksOf<hooks::Hidden>() == eng::Component::kCollisionStayHook);
+
+TEST_F(LifecycleTest, ComponentsKnowWhichPhysicsHandlersTheirTypeHas) {
+    app.registry.Add<hooks::Exits>("Exits");
+    eng::SceneObject& o = app.CreateObject("O");
+    EXPECT_EQ(o.AddComponent<hooks::None>().physicsHooks(), 0);
+    EXPECT_EQ(o.Attach(app.registry.Create("Exits")).physicsHooks(), eng::Component::kTriggerExitHook);
+    EXPECT_EQ(o.Attach(std::make_unique<hooks::None>()).physicsHooks(), eng::Component::kAllPhysicsHooks)
+        << "made where its type was not known: hears everything";
 }
 
 TEST_F(LifecycleTest, AwakeWaitsForFirstActivation) {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsInternal.h"
 #include "engine/render/Camera.h"
 #include "engine/testkit/TestKit.h"
 
@@ -81,6 +83,64 @@ TEST_F(PhysicsTest, BodyPassingThroughTriggerGetsEnterThenExitOnBothSides) {
     EXPECT_EQ(gateRec.log, (std::vector<std::string>{"tenter Ball", "texit Ball"}));
     EXPECT_EQ(ballRec.log, (std::vector<std::string>{"tenter Gate", "texit Gate"}));
     EXPECT_EQ(ballRec.stays, 0);
+}
+
+// A trigger pair whose sides have no trigger handler is left out of the collision work; a handler
+// added while they overlap hears the enter at the next step, and one removed and added back after
+// they parted hears nothing stale.
+TEST_F(PhysicsTest, TriggerHandlersAddedLaterHearWhatOverlapsThenAndNothingStale) {
+    SceneObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    SceneObject& ball = t->CreateObject("Ball");
+    ball.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(ball, false);
+    Steps(3);
+    auto& late = zone.AddComponent<Recorder>();
+    Steps(2);
+    EXPECT_EQ(late.log, std::vector<std::string>{"tenter Ball"});
+
+    t->Destroy(&late);
+    Steps(1);
+    // Just clear of the zone, its box still over the zone's: the pair stays, the shapes part.
+    ball.transform().localPosition = {0, 0, 1.3f};
+    Steps(3);
+    auto& again = zone.AddComponent<Recorder>();
+    Steps(3);
+    EXPECT_TRUE(again.log.empty()) << again.log.front();
+    ball.transform().localPosition = {0, 0, 0.5f};
+    Steps(2);
+    EXPECT_EQ(again.log, std::vector<std::string>{"tenter Ball"});
+}
+
+/// Hears trigger events, and says it acts only on objects tagged "Key".
+class KeyListener : public Component {
+public:
+    static constexpr const char* kTriggerTag = "Key";
+    std::vector<std::string> log;
+    void OnTriggerEnter(Collider& c) override { log.push_back("tenter " + c.object().name); }
+    void OnTriggerExit(Collider& c) override { log.push_back("texit " + c.object().name); }
+};
+
+// A handler that keeps to one tag hears the objects so tagged and nothing else; the tag is read as
+// it is, so an object tagged while it overlaps is heard from the next step.
+TEST_F(PhysicsTest, ATriggerHandlerThatKeepsToATagHearsOnlyObjectsSoTagged) {
+    EXPECT_STREQ(Box("Probe", {5, 5, 5}).AddComponent<KeyListener>().triggerTag(), "Key");
+    SceneObject& lock = Box("Lock", {0, 0, 0}, {2, 2, 2});
+    lock.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& heard = lock.AddComponent<KeyListener>();
+    SceneObject& key = t->CreateObject("KeyBall");
+    key.tag = "Key";
+    key.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(key, false);
+    SceneObject& stone = t->CreateObject("Stone");
+    stone.transform().localPosition = {0.5f, 0, 0};
+    stone.AddComponent<SphereCollider>().radius = 0.25f;
+    Body(stone, false);
+    Steps(3);
+    EXPECT_EQ(heard.log, std::vector<std::string>{"tenter KeyBall"});
+    stone.tag = "Key";
+    Steps(2);
+    EXPECT_EQ(heard.log, (std::vector<std::string>{"tenter KeyBall", "tenter Stone"}));
 }
 
 TEST_F(PhysicsTest, TriggerWithoutAnyRigidbodyStaysSilent) {
@@ -602,6 +662,96 @@ TEST(PhysicsPointer, DownDragUpReachColliderUnderPointerThroughCameraRay) {
     EXPECT_EQ(grab.log.front(), "down");
     EXPECT_EQ(grab.log[1], "drag");
     EXPECT_EQ(grab.log.back(), "up");
+}
+
+}  // namespace
+
+namespace {
+
+// The capsule-against-box contact is worked out directly; it must agree with Bullet's GJK, which
+// it replaces, wherever the two shapes are near: the same gap and normal for every axis of the
+// capsule and either order of the pair, and a contact still for a capsule sunk into the box.
+TEST(CapsuleBox, AgreesWithBulletsGjkOnTheGapAndTheNormal) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher gjk(&config), direct(&config);
+    detail::CapsuleBoxFunc capsuleBox, boxCapsule;
+    capsuleBox.deep = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
+    boxCapsule.deep = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    boxCapsule.m_swapped = true;
+    direct.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &capsuleBox);
+    direct.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &boxCapsule);
+
+    struct Deepest {
+        int points = 0;
+        float gap = 1e9f;
+        btVector3 normal;
+    };
+    // The deepest point of the pair's manifold after one pass, its normal as seen from the box.
+    auto contact = [](btCollisionDispatcher& d, const btCollisionObjectWrapper& first,
+                      const btCollisionObjectWrapper& second, bool boxFirst) {
+        btCollisionAlgorithm* algo = d.findAlgorithm(&first, &second, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        btManifoldResult result(&first, &second);
+        algo->processCollision(&first, &second, btDispatcherInfo(), &result);
+        btManifoldArray manifolds;
+        algo->getAllContactManifolds(manifolds);
+        Deepest out;
+        for (int m = 0; m < manifolds.size(); ++m)
+            for (int k = 0; k < manifolds[m]->getNumContacts(); ++k) {
+                const btManifoldPoint& pt = manifolds[m]->getContactPoint(k);
+                ++out.points;
+                if (pt.getDistance() < out.gap) {
+                    out.gap = pt.getDistance();
+                    out.normal = boxFirst ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
+                }
+            }
+        algo->~btCollisionAlgorithm();
+        d.freeCollisionAlgorithm(algo);
+        return out;
+    };
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1), unit(0, 1);
+    int compared = 0, sunk = 0;
+    for (int i = 0; i < 20000; ++i) {  // most poses are clear apart or deep inside
+        const float r = 0.05f + 0.15f * unit(rng), half = 0.1f + 0.3f * unit(rng);
+        const btVector3 he(0.1f + unit(rng), 0.1f + unit(rng), 0.1f + unit(rng));
+        btBoxShape box(he);
+        box.setMargin(std::min(0.04f, 0.5f * std::min({he.x(), he.y(), he.z()})));
+        btCapsuleShapeX capX(r, 2 * half);
+        btCapsuleShape capY(r, 2 * half);
+        btCapsuleShapeZ capZ(r, 2 * half);
+        btCapsuleShape* caps[3] = {&capX, &capY, &capZ};
+        btCapsuleShape& cap = *caps[i % 3];
+        btCollisionObject capObj, boxObj;
+        capObj.setCollisionShape(&cap);
+        boxObj.setCollisionShape(&box);
+        capObj.setWorldTransform(
+            btTransform(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng)),
+                        btVector3(u(rng), u(rng), u(rng)) * 1.5f));
+        boxObj.setWorldTransform(
+            btTransform(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng)),
+                        btVector3(u(rng), u(rng), u(rng)) * 0.2f));
+        btCollisionObjectWrapper capW(nullptr, &cap, &capObj, capObj.getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper boxW(nullptr, &box, &boxObj, boxObj.getWorldTransform(), -1, -1);
+        const bool boxFirst = i % 2;
+        const btCollisionObjectWrapper& first = boxFirst ? boxW : capW;
+        const btCollisionObjectWrapper& second = boxFirst ? capW : boxW;
+        const Deepest want = contact(gjk, first, second, boxFirst),
+                      got = contact(direct, first, second, boxFirst);
+        SCOPED_TRACE("pose " + std::to_string(i));
+        EXPECT_EQ(got.points > 0, want.points > 0) << "GJK's gap " << want.gap << ", this one's " << got.gap;
+        if (!want.points || !got.points) continue;
+        if (want.gap < -0.5f * r) {
+            ++sunk;  // deep: both come from GJK and EPA
+            EXPECT_LT(got.gap, 0);
+            continue;
+        }
+        ++compared;
+        EXPECT_NEAR(got.gap, want.gap, 1e-4f);
+        EXPECT_LT((got.normal - want.normal).length(), 1e-3f);
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(sunk, 50);
 }
 
 }  // namespace

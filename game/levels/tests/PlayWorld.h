@@ -13,6 +13,7 @@
 
 #include "app/Engine.h"
 #include "app/testkit/WindowedGame.h"
+#include "engine/audio/SoundLibrary.h"
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Files.h"
@@ -27,7 +28,9 @@ struct PlayWorld {
     eng::test::TestApp t;
     eng::Input* input = nullptr;
 
-    explicit PlayWorld(int savedLevel, int ownedSkins = 1) {
+    /// With `sounds`, the mixer takes the sounds an earlier world decoded into it.
+    explicit PlayWorld(int savedLevel, int ownedSkins = 1,
+                       std::shared_ptr<eng::SoundLibrary> sounds = nullptr) {
         t->log.SetEcho(std::getenv("STRAPGO_ECHO") != nullptr);
         eng::Json pd = eng::ParseJson(*t->ReadContent("playerData.json")).value_or(eng::Json::object());
         pd["level"] = savedLevel;
@@ -36,6 +39,7 @@ struct PlayWorld {
         for (int i = 0; i < ownedSkins; ++i) pd["ropes"].push_back(i), pd["reels"].push_back(i);
         data.Write("playerData.json", pd.dump());
         t->SetService(std::make_shared<eng::Platform>(app::test::TestPlatform(data)));
+        if (sounds) t->SetService(std::move(sounds));
         app::EngineSetup setup;
         setup.network = false;
         input = app::InstallEngine(t.app(), setup).input;
@@ -93,11 +97,12 @@ struct BotRun {
 };
 
 /// One attempt at `level` by the bot through the real pointer path, at `frameTime` per frame. With
-/// `pairs` the bot drags exactly those instead of the level's listed solution.
+/// `pairs` the bot drags exactly those instead of the level's listed solution; with `sounds`, the
+/// sounds are decoded once for every attempt that shares it.
 inline BotRun PlayWithBot(int level, bot::BotPlan plan,
                           const std::optional<std::vector<std::pair<std::string, std::string>>>& pairs = {},
-                          double frameTime = 1.0 / 60) {
-    PlayWorld w(level);
+                          double frameTime = 1.0 / 60, std::shared_ptr<eng::SoundLibrary> sounds = nullptr) {
+    PlayWorld w(level, 1, std::move(sounds));
     w.t.dt = frameTime;
     w.t->log.SetCapture(true);
     std::vector<bot::LevelSolution> solutions = bot::LoadSolutions(w.t.app());
